@@ -1,0 +1,52 @@
+// The settings schema: section and key names, the readers' conversions, first-run seeding and
+// the show's reading of its settings.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "settings/store.h"
+
+namespace lumivane {
+
+inline constexpr char kApplication[] = "Lumivane";
+inline constexpr char kStartup[] = "Startup";
+inline constexpr char kSystem[] = "System";
+// What the seeding writes to "Message".
+extern const char kDefaultMessage[];
+
+// The longest leading part of the text that reads as a number (leading blanks skipped; none gives
+// 0), rounded to a whole number with halves to even. Empty when it does not fit 16 bits.
+std::optional<std::int16_t> LenientNumber(const std::string& text);
+// The whole text (blanks around it allowed) must be a number; rounded with halves to even.
+// Empty when it is not a number or does not fit 16 bits.
+std::optional<std::int16_t> StrictNumber(const std::string& text);
+
+// The first-run seeding: every seeded key in its fixed order, "SetReg" last.
+void SeedSettings(SettingsStore& store);
+// True when "SetReg" of "System" (default "1") is not the number 2.
+bool NeedsSeeding(SettingsStore& store);
+
+// The show window's copies of its settings, read once at load.
+struct ShowSettings {
+  std::int16_t SoundShoot = 0;
+  std::int16_t SoundExplode = 0;
+  std::int16_t MessageOn = 0;
+  std::string Message;
+  std::int16_t SoundDis = 0;
+  std::int16_t FlagsWavy = 0;
+  std::int16_t FlagsLogo = 0;
+  std::int16_t MouseSens = 0;
+  std::int16_t Clock = 0;
+  std::int16_t FontSize = 0;
+  std::int16_t Volume = 0;
+  std::string LogoName;
+  std::int16_t DisableSoundIn = 0;
+};
+
+// Reads the show's settings in the load order (each with default "1"). A value its conversion
+// cannot read, or that does not fit 16 bits, reads as that key's seeded value.
+ShowSettings ReadShowSettings(SettingsStore& store);
+
+}  // namespace lumivane
