@@ -42,7 +42,8 @@ function(lumivane_tests name)
     target_include_directories(${tn} PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/tests)
     target_compile_definitions(${tn} PRIVATE
       LUMIVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-      LUMIVANE_BINARY_DIR="${PROJECT_BINARY_DIR}")
+      LUMIVANE_BINARY_DIR="${PROJECT_BINARY_DIR}"
+      LUMIVANE_ASSETS_DIR="${LUMIVANE_ASSETS_DIR}")
     add_test(NAME ${name}.${tn} COMMAND ${tn})
     set_tests_properties(${name}.${tn} PROPERTIES TIMEOUT 600)
   endforeach()

@@ -1,0 +1,139 @@
+#include "assets/canvas.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lumivane::assets {
+namespace {
+
+constexpr float kSqrt2Pi = 2.5066283f;
+
+void Splat(Canvas& c, float x, float y, Rgbf colour) {
+  const float fx = std::floor(x - 0.5f), fy = std::floor(y - 0.5f);
+  const float tx = x - 0.5f - fx, ty = y - 0.5f - fy;
+  const int ix = int(fx), iy = int(fy);
+  c.Add(ix, iy, colour * ((1 - tx) * (1 - ty)));
+  c.Add(ix + 1, iy, colour * (tx * (1 - ty)));
+  c.Add(ix, iy + 1, colour * ((1 - tx) * ty));
+  c.Add(ix + 1, iy + 1, colour * (tx * ty));
+}
+
+std::uint32_t Hash(int x, int y, std::uint32_t seed) {
+  std::uint32_t h = std::uint32_t(x) * 0x8DA6B343u ^ std::uint32_t(y) * 0xD8163841u ^ seed * 0xCB1AB31Fu;
+  h ^= h >> 13;
+  h *= 0x5BD1E995u;
+  h ^= h >> 15;
+  return h;
+}
+
+}  // namespace
+
+float SmoothStep(float e0, float e1, float x) {
+  const float t = std::clamp((x - e0) / (e1 - e0), 0.0f, 1.0f);
+  return t * t * (3 - 2 * t);
+}
+
+void AddSpot(Canvas& c, float x, float y, float radius, Rgbf colour) {
+  if (radius < 0.6f) {
+    Splat(c, x, y, colour);
+    return;
+  }
+  const int reach = int(std::ceil(radius * 2.6f));
+  const int cx = int(std::floor(x)), cy = int(std::floor(y));
+  const float inv = 1.0f / (2 * radius * radius);
+  for (int py = cy - reach; py <= cy + reach; ++py) {
+    for (int px = cx - reach; px <= cx + reach; ++px) {
+      if (!c.Inside(px, py)) continue;
+      const float dx = px + 0.5f - x, dy = py + 0.5f - y;
+      const float w = std::exp(-(dx * dx + dy * dy) * inv);
+      if (w > 0.002f) c.at(px, py) = c.at(px, py) + colour * w;
+    }
+  }
+}
+
+void AddHalo(Canvas& c, float x, float y, float radius, Rgbf colour) {
+  const int x0 = int(std::floor(x - radius)), x1 = int(std::ceil(x + radius));
+  const int y0 = int(std::floor(y - radius)), y1 = int(std::ceil(y + radius));
+  for (int py = y0; py <= y1; ++py) {
+    for (int px = x0; px <= x1; ++px) {
+      if (!c.Inside(px, py)) continue;
+      const float d = std::hypot(px + 0.5f - x, py + 0.5f - y) / radius;
+      if (d >= 1) continue;
+      c.at(px, py) = c.at(px, py) + colour * ((1 - d) * (1 - d));
+    }
+  }
+}
+
+void AddStreak(Canvas& c, float x0, float y0, float x1, float y1, float radius, Rgbf from, Rgbf to) {
+  const float length = std::hypot(x1 - x0, y1 - y0);
+  const float step = 0.5f;
+  const int n = std::max(1, int(std::ceil(length / step)));
+  // Scale each spot so the streak's centre line is about as bright as `from`/`to` themselves.
+  const float sigma = std::max(radius, 0.45f);
+  const float k = (length / n) / (kSqrt2Pi * sigma);
+  for (int i = 0; i <= n; ++i) {
+    const float t = float(i) / n;
+    AddSpot(c, x0 + (x1 - x0) * t, y0 + (y1 - y0) * t, radius, Mix(from, to, t) * k);
+  }
+}
+
+void AddTwinkle(Canvas& c, float x, float y, float size, Rgbf colour) {
+  AddSpot(c, x, y, std::max(0.7f, size * 0.18f), colour);
+  const Rgbf ray = colour * 0.55f;
+  AddStreak(c, x - size, y, x + size, y, 0.45f, ray, ray);
+  AddStreak(c, x, y - size, x, y + size, 0.45f, ray, ray);
+  // Dim the ray tips so they taper instead of ending square.
+  AddSpot(c, x, y, std::max(1.2f, size * 0.35f), colour * 0.25f);
+}
+
+float ValueNoise(float x, float y, std::uint32_t seed) {
+  const float fx = std::floor(x), fy = std::floor(y);
+  const int ix = int(fx), iy = int(fy);
+  float tx = x - fx, ty = y - fy;
+  tx = tx * tx * (3 - 2 * tx);
+  ty = ty * ty * (3 - 2 * ty);
+  auto v = [&](int dx, int dy) { return float(Hash(ix + dx, iy + dy, seed) & 0xFFFF) / 65535.0f; };
+  const float a = v(0, 0) + (v(1, 0) - v(0, 0)) * tx;
+  const float b = v(0, 1) + (v(1, 1) - v(0, 1)) * tx;
+  return a + (b - a) * ty;
+}
+
+float Fractal(float x, float y, std::uint32_t seed, int octaves) {
+  float sum = 0, amplitude = 1, total = 0;
+  for (int o = 0; o < octaves; ++o) {
+    sum += ValueNoise(x, y, seed + std::uint32_t(o) * 101u) * amplitude;
+    total += amplitude;
+    x *= 2.03f;
+    y *= 2.03f;
+    amplitude *= 0.5f;
+  }
+  return sum / total;
+}
+
+Image ToImage(const Canvas& c, const ToneOptions& options) {
+  Image out(c.width(), c.height());
+  auto curve = [](float v) { return 1.0f - std::exp(-2.2f * std::max(0.0f, v)); };
+  for (int y = 0; y < c.height(); ++y) {
+    for (int x = 0; x < c.width(); ++x) {
+      Rgbf v = c.at(x, y) * options.exposure;
+      // Light beyond what a channel can show spills into the others: hot cores turn white.
+      const float peak = std::max({v.r, v.g, v.b});
+      if (peak > 1.0f) {
+        const float spill = (peak - 1.0f) * 0.35f;
+        v = v + Rgbf{spill, spill, spill};
+      }
+      if (options.edge_fade > 0) {
+        const int d = std::min({x, y, c.width() - 1 - x, c.height() - 1 - y});
+        v = v * SmoothStep(0.0f, float(options.edge_fade), float(d));
+      }
+      int r = int(std::lround(curve(v.r) * 255.0f));
+      int g = int(std::lround(curve(v.g) * 255.0f));
+      int b = int(std::lround(curve(v.b) * 255.0f));
+      if (options.snap_dim_to_black && std::max({r, g, b}) < kBlackSnap) r = g = b = 0;
+      out.at(x, y) = std::uint32_t(r) << 16 | std::uint32_t(g) << 8 | std::uint32_t(b);
+    }
+  }
+  return out;
+}
+
+}  // namespace lumivane::assets

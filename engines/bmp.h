@@ -1,0 +1,30 @@
+// Bitmap files in and out: a defensive BMP decoder for the common variants and a 24-bit writer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "engines/image.h"
+#include "engines/png.h"  // EncodePng, for callers that save frames
+
+namespace lumivane {
+
+// Limits on what DecodeBmp accepts, so that a hostile header cannot ask for gigabytes.
+inline constexpr int kMaxBmpSide = 16384;
+inline constexpr std::int64_t kMaxBmpPixels = std::int64_t(64) * 1024 * 1024;
+
+// Decodes BITMAPCOREHEADER and BITMAPINFOHEADER/V2/V3/V4/V5 files: 1/4/8-bit palettised, 8-bit and
+// 4-bit RLE, 16-bit (555 or BI_BITFIELDS), 24-bit and 32-bit (BI_RGB or BI_BITFIELDS), bottom-up
+// and top-down. Alpha is dropped. Anything else, and any file that is truncated or inconsistent,
+// gives nothing. Palette indexes beyond the palette, and RLE pixels the stream skips, are black.
+std::optional<Image> DecodeBmp(const std::uint8_t* data, std::size_t size);
+inline std::optional<Image> DecodeBmp(const std::vector<std::uint8_t>& bytes) {
+  return DecodeBmp(bytes.data(), bytes.size());
+}
+
+// A bottom-up 24-bit BI_RGB file with a BITMAPINFOHEADER; empty for an empty image.
+std::vector<std::uint8_t> EncodeBmp24(const Image& image);
+
+}  // namespace lumivane

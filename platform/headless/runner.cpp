@@ -1,0 +1,330 @@
+#include "platform/headless/runner.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "engines/bmp.h"
+#include "engines/mixer.h"
+#include "engines/software_display.h"
+#include "engines/text_freetype.h"
+#include "platform/headless/trace.h"
+#include "platform/headless/virtual_host.h"
+#include "settings/ini_store.h"
+#include "settings/memory_store.h"
+#include "show/form1.h"
+#include "show/random.h"
+
+namespace lumivane {
+namespace {
+
+// Keeps the last presented picture, copying only while someone wants it.
+class SnapshotPresenter : public Presenter {
+ public:
+  void Present(const Image& picture) override {
+    ++presents_;
+    if (keep_) last_ = picture;
+  }
+  void set_keep(bool keep) { keep_ = keep; }
+  const Image& last() const { return last_; }
+  std::uint64_t presents() const { return presents_; }
+
+ private:
+  bool keep_ = false;
+  Image last_;
+  std::uint64_t presents_ = 0;
+};
+
+// Lets the drawing operations through only on frames that are composed; state operations
+// always pass, so the show behaves the same whether or not pixels are made.
+class ComposeGate : public DisplayEngine {
+ public:
+  explicit ComposeGate(DisplayEngine& inner) : inner_(inner) {}
+  void set_open(bool open) { open_ = open; }
+
+  bool OpenDisplay(int32_t w, int32_t h, int32_t bits, const std::string& dev) override {
+    return inner_.OpenDisplay(w, h, bits, dev);
+  }
+  SpriteId CreateSprite() override { return inner_.CreateSprite(); }
+  void LoadFrame(SpriteId id, int32_t f, const std::string& p, int32_t k) override { inner_.LoadFrame(id, f, p, k); }
+  void SetX(SpriteId id, int32_t v) override { inner_.SetX(id, v); }
+  void SetY(SpriteId id, int32_t v) override { inner_.SetY(id, v); }
+  void SetWidth(SpriteId id, int32_t v) override { inner_.SetWidth(id, v); }
+  void SetHeight(SpriteId id, int32_t v) override { inner_.SetHeight(id, v); }
+  int32_t GetWidth(SpriteId id) override { return inner_.GetWidth(id); }
+  int32_t GetHeight(SpriteId id) override { return inner_.GetHeight(id); }
+  int32_t GetY(SpriteId id) override { return inner_.GetY(id); }
+  void SetFrameDelay(SpriteId id, int32_t v) override { inner_.SetFrameDelay(id, v); }
+  bool DelayElapsed(SpriteId id) override { return inner_.DelayElapsed(id); }
+  void NextFrame(SpriteId id) override { inner_.NextFrame(id); }
+  void SetFrame(SpriteId id, int32_t v) override { inner_.SetFrame(id, v); }
+  int32_t GetFrame(SpriteId id) override { return inner_.GetFrame(id); }
+  void MoveUp(SpriteId id, int32_t v) override { inner_.MoveUp(id, v); }
+  void Fill(Rgb c) override {
+    if (open_) inner_.Fill(c);
+  }
+  void Draw(SpriteId id) override {
+    if (open_) inner_.Draw(id);
+  }
+  void SelectFont(const std::string& face, int32_t size, int32_t w, bool b, bool i, bool u) override {
+    if (open_) inner_.SelectFont(face, size, w, b, i, u);
+  }
+  void DrawString(const std::string& t, int32_t x, int32_t y, Rgb c) override {
+    if (open_) inner_.DrawString(t, x, y, c);
+  }
+  void Flip() override {
+    if (open_) inner_.Flip();
+  }
+  void SetVisible(bool v) override { inner_.SetVisible(v); }
+  void SetEventSink(DisplayEvents* s) override { inner_.SetEventSink(s); }
+
+ private:
+  DisplayEngine& inner_;
+  bool open_ = true;
+};
+
+// Remembers the sprites in creation order.
+class CreationLog : public ComposeGate {
+ public:
+  using ComposeGate::ComposeGate;
+  SpriteId CreateSprite() override {
+    const SpriteId id = ComposeGate::CreateSprite();
+    created_.push_back(id);
+    return id;
+  }
+  const std::vector<SpriteId>& created() const { return created_; }
+
+ private:
+  std::vector<SpriteId> created_;
+};
+
+// Counts plays on their way to the mixer.
+class CountingSound : public SoundEngine {
+ public:
+  explicit CountingSound(SoundEngine& inner) : inner_(inner) {}
+  BufferId Load(const std::string& p) override { return inner_.Load(p); }
+  void SetVolume(BufferId b, int32_t v) override { inner_.SetVolume(b, v); }
+  void Play(BufferId b, int32_t x, int32_t y) override {
+    ++plays_;
+    inner_.Play(b, x, y);
+  }
+  void Release(BufferId b) override { inner_.Release(b); }
+  void StopAll() override { inner_.StopAll(); }
+  void SetVisible(bool v) override { inner_.SetVisible(v); }
+  std::uint64_t plays() const { return plays_; }
+
+ private:
+  SoundEngine& inner_;
+  std::uint64_t plays_ = 0;
+};
+
+// 16-bit stereo PCM, header patched with the final size at the end.
+class WavRecorder {
+ public:
+  explicit WavRecorder(const std::string& path) : out_(path, std::ios::binary) {
+    char header[44] = {};
+    out_.write(header, sizeof header);
+  }
+  bool ok() const { return bool(out_); }
+  void Append(const std::vector<std::int16_t>& samples) {
+    for (std::int16_t s : samples) {
+      const char b[2] = {char(s & 0xff), char((s >> 8) & 0xff)};
+      out_.write(b, 2);
+    }
+    bytes_ += samples.size() * 2;
+  }
+  ~WavRecorder() {
+    if (!out_) return;
+    auto u32 = [&](std::uint32_t v) {
+      const char b[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+      out_.write(b, 4);
+    };
+    auto u16 = [&](std::uint16_t v) {
+      const char b[2] = {char(v), char(v >> 8)};
+      out_.write(b, 2);
+    };
+    out_.seekp(0);
+    out_.write("RIFF", 4);
+    u32(std::uint32_t(36 + bytes_));
+    out_.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(2);
+    u32(44100);
+    u32(44100 * 4);
+    u16(4);
+    u16(16);
+    out_.write("data", 4);
+    u32(std::uint32_t(bytes_));
+  }
+
+ private:
+  std::ofstream out_;
+  std::uint64_t bytes_ = 0;
+};
+
+std::uint64_t FrameTime(std::uint64_t n, int fps) { return n * 1000 / std::uint64_t(fps); }
+
+}  // namespace
+
+std::optional<double> ParseTimeOfDay(const std::string& text) {
+  int h = 0, m = 0, s = 0;
+  char tail = 0;
+  const int got = std::sscanf(text.c_str(), "%d:%d:%d%c", &h, &m, &s, &tail);
+  if (got != 3 && !(got == 2 && std::sscanf(text.c_str(), "%d:%d%c", &h, &m, &tail) == 2)) return std::nullopt;
+  if (got == 2) s = 0;
+  if (h < 0 || h > 23 || m < 0 || m > 59 || s < 0 || s > 59) return std::nullopt;
+  return h * 3600.0 + m * 60.0 + s;
+}
+
+std::optional<std::vector<InputEvent>> ParseInputList(const std::string& text) {
+  std::vector<InputEvent> events;
+  std::stringstream list(text);
+  std::string item;
+  while (std::getline(list, item, ',')) {
+    if (item.empty()) continue;
+    const auto colon = item.find(':');
+    if (colon == std::string::npos || colon == 0) return std::nullopt;
+    const std::string ms = item.substr(0, colon), what = item.substr(colon + 1);
+    if (ms.find_first_not_of("0123456789") != std::string::npos || ms.size() > 12) return std::nullopt;
+    InputEvent e;
+    e.ms = std::stoull(ms);
+    if (what == "key") e.kind = InputEvent::Kind::kKey;
+    else if (what == "click") e.kind = InputEvent::Kind::kClick;
+    else if (what == "move") e.kind = InputEvent::Kind::kMove;
+    else return std::nullopt;
+    events.push_back(e);
+  }
+  std::stable_sort(events.begin(), events.end(), [](const InputEvent& a, const InputEvent& b) { return a.ms < b.ms; });
+  return events;
+}
+
+RunResult RunShow(const RunOptions& options, const FrameHook& after_frame) {
+  const auto wall_start = std::chrono::steady_clock::now();
+  RunResult result;
+
+  std::ofstream trace_file;
+  if (!options.trace_path.empty()) trace_file.open(options.trace_path, std::ios::binary);
+  VirtualHost* host_ptr = nullptr;
+  Trace trace(trace_file.is_open() ? &trace_file : nullptr, [&] { return host_ptr ? host_ptr->now() : 0; });
+  VirtualHost host(trace, options.tick_base, options.time_of_day);
+  host_ptr = &host;
+
+  StdFileSource files;
+  SnapshotPresenter presenter;
+  FreeTypeText text;
+  SoftwareDisplay software(host, files, presenter, &text);
+  CreationLog gate(software);
+  TracingDisplay display(gate, trace);
+  Mixer mixer(files, 44100, 2);
+  CountingSound counting(mixer);
+  TracingSound sound(counting, trace);
+
+  std::unique_ptr<SettingsStore> store;
+  if (options.settings_path.empty()) store = std::make_unique<MemoryStore>();
+  else store = std::make_unique<IniFileStore>(options.settings_path);
+
+  Random random(options.seed);
+  std::unique_ptr<WavRecorder> wav;
+  if (!options.wav_path.empty()) wav = std::make_unique<WavRecorder>(options.wav_path);
+  std::uint64_t audio_frames_done = 0;
+  auto render_audio_to = [&](std::uint64_t ms) {
+    if (!wav) return;
+    const std::uint64_t target = ms * 44100 / 1000;
+    if (target <= audio_frames_done) return;
+    std::vector<std::int16_t> buf(std::size_t(target - audio_frames_done) * 2);
+    mixer.Render(buf.data(), std::size_t(target - audio_frames_done));
+    wav->Append(buf);
+    audio_frames_done = target;
+  };
+
+  Form1 form(host, display, sound, *store, random, options.assets_dir);
+  software.SetEventSink(&form);
+  form.Load();
+
+  std::vector<std::uint64_t> pending = options.png_at;
+  std::sort(pending.begin(), pending.end());
+  std::size_t next_snapshot = 0;
+  presenter.set_keep(!pending.empty());
+  if (!options.png_dir.empty()) std::filesystem::create_directories(options.png_dir);
+  auto take_snapshots_before = [&](std::uint64_t ms) {
+    // A snapshot at T shows the last picture presented at or before T.
+    while (next_snapshot < pending.size() && pending[next_snapshot] < ms) {
+      const std::uint64_t at = pending[next_snapshot++];
+      char name[64];
+      std::snprintf(name, sizeof name, "frame-%08llu.png", static_cast<unsigned long long>(at));
+      const std::string path = (std::filesystem::path(options.png_dir) / name).string();
+      const Image& picture = presenter.last().empty() ? Image(800, 600) : presenter.last();
+      const std::vector<std::uint8_t> png = EncodePng(picture);
+      std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+      result.snapshot_files.push_back(path);
+    }
+    presenter.set_keep(next_snapshot < pending.size());
+  };
+
+  const int fps = std::clamp(options.fps, 1, 1000);
+  const std::uint64_t end_ms = std::uint64_t(std::llround(std::max(0.0, options.seconds) * 1000.0));
+  std::uint64_t frame_no = 1, next_timer = 1000;
+  std::size_t next_input = 0;
+  double compose_seconds = 0;
+
+  while (!host.ended()) {
+    // Timers first, then input, then the frame, when they fall on the same millisecond.
+    const std::uint64_t frame_at = FrameTime(frame_no, fps);
+    const std::uint64_t input_at = next_input < options.input.size() ? options.input[next_input].ms : UINT64_MAX;
+    const std::uint64_t t = std::min({frame_at, input_at, next_timer});
+    if (t > end_ms) break;
+    take_snapshots_before(t);
+    render_audio_to(t);
+    host.set_now(t);
+    if (t == next_timer) {
+      trace.Write('T', 1);
+      form.Timer1Tick();
+      if (host.ended()) break;
+      trace.Write('T', 2);
+      form.Timer2Tick();
+      next_timer += 1000;
+    } else if (t == input_at) {
+      const InputEvent& e = options.input[next_input++];
+      switch (e.kind) {
+        case InputEvent::Kind::kKey:
+          trace.Write('E', 16);
+          form.OnKeyDown(0, 0);
+          break;
+        case InputEvent::Kind::kClick:
+          trace.Write('E', 13);
+          form.OnMouseDown(1, 0, 0, 0);
+          break;
+        case InputEvent::Kind::kMove:
+          trace.Write('E', 12);
+          form.OnMouseMove(0, 0, 0, 0);
+          break;
+      }
+    } else {
+      const bool compose = options.compose && (frame_no % std::uint64_t(std::max(1, options.compose_every)) == 0);
+      gate.set_open(compose || (next_snapshot < pending.size()));
+      trace.Write('E', 11);
+      const auto c0 = std::chrono::steady_clock::now();
+      form.OnFrame();
+      compose_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - c0).count();
+      ++result.frames;
+      ++frame_no;
+      if (after_frame) after_frame(FrameView{t, display, counting.plays(), gate.created()});
+    }
+  }
+  take_snapshots_before(host.ended() ? host.now() + 1 : end_ms + 1);
+  render_audio_to(host.ended() ? host.now() : end_ms);
+
+  result.end_ms = host.ended() ? host.now() : end_ms;
+  result.show_ended = host.ended();
+  result.compose_seconds = compose_seconds;
+  result.wall_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
+  return result;
+}
+
+}  // namespace lumivane

@@ -1,0 +1,65 @@
+// Runs the show in virtual time on the real software engines: frame events at a fixed rate,
+// the two one-second timers, scripted input, snapshots, a trace and an audio recording.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engines/image.h"
+
+namespace lumivane {
+
+struct InputEvent {
+  enum class Kind { kKey, kClick, kMove };
+  std::uint64_t ms = 0;
+  Kind kind = Kind::kKey;
+};
+
+struct RunOptions {
+  double seconds = 120;
+  int fps = 60;
+  std::uint64_t seed = 1;
+  std::string settings_path;            // INI file; empty = a store in memory
+  std::string assets_dir;               // ends with '/' once normalised
+  double time_of_day = 20 * 3600 + 30 * 60;  // 8:30:00 PM
+  std::uint32_t tick_base = 3600000;    // the system tick count at virtual 0
+  std::vector<InputEvent> input;
+  std::string png_dir;
+  std::vector<std::uint64_t> png_at;
+  std::string trace_path;
+  std::string wav_path;                 // the mix of the whole run, 44.1 kHz stereo
+  bool compose = true;                  // false: state only, drawing skipped (soak runs)
+  int compose_every = 1;                // with compose, draw every n-th frame only
+};
+
+struct RunResult {
+  std::uint64_t frames = 0;
+  std::uint64_t end_ms = 0;       // virtual time at which the run stopped
+  bool show_ended = false;        // the show ended itself (input)
+  double wall_seconds = 0;        // real time the run took
+  double compose_seconds = 0;     // real time spent inside frame events
+  std::vector<std::string> snapshot_files;
+};
+
+// Parses "HH:MM:SS" (or "HH:MM") into seconds since midnight.
+std::optional<double> ParseTimeOfDay(const std::string& text);
+// Parses "MS:key,MS:click,MS:move".
+std::optional<std::vector<InputEvent>> ParseInputList(const std::string& text);
+
+class DisplayEngine;
+
+// What a frame hook sees after every frame event: soak tests check bounds and liveness with it.
+struct FrameView {
+  std::uint64_t ms = 0;
+  DisplayEngine& display;
+  std::uint64_t plays = 0;                    // sounds played so far
+  const std::vector<std::int32_t>& sprites;  // every sprite, in creation order
+};
+using FrameHook = std::function<void(const FrameView& view)>;
+
+RunResult RunShow(const RunOptions& options, const FrameHook& after_frame = nullptr);
+
+}  // namespace lumivane

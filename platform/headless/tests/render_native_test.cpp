@@ -1,0 +1,199 @@
+// The headless renderer end to end: real show, real engines, generated assets, virtual time.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+#include <cstring>
+
+#include "engines/bmp.h"
+#include "platform/headless/runner.h"
+
+namespace lumivane {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path TempDir(const std::string& name) {
+  fs::path dir = fs::temp_directory_path() / ("lumivane-render-test-" + name + "-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+std::vector<std::string> ReadLines(const fs::path& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The "<channel> <what>" of a trace line, without its time and arguments.
+std::string Op(const std::string& line) {
+  std::istringstream in(line);
+  std::string ms, channel, what;
+  in >> ms >> channel >> what;
+  return channel + " " + what;
+}
+
+RunOptions Options(double seconds) {
+  RunOptions o;
+  o.seconds = seconds;
+  o.assets_dir = std::string(LUMIVANE_ASSETS_DIR) + "/";
+  o.seed = 7;
+  return o;
+}
+
+TEST(Render, LoadOrderInTheTrace) {
+  const fs::path dir = TempDir("load");
+  RunOptions o = Options(0.1);
+  o.trace_path = (dir / "trace.txt").string();
+  RunShow(o);
+  const auto lines = ReadLines(dir / "trace.txt");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "0 H cursor false");
+  EXPECT_EQ(lines[1], "0 D 3 800 600 16 \"\" = true");
+  const auto creates = std::count_if(lines.begin(), lines.end(), [](auto& l) { return Op(l) == "D 4"; });
+  EXPECT_EQ(creates, 211);
+  // The sound session follows the sprites: release x4, load x4, volume x4.
+  std::vector<std::string> sound;
+  for (auto& l : lines) {
+    if (l.rfind("0 S ", 0) == 0) sound.push_back(Op(l));
+  }
+  const std::vector<std::string> expected = {"S 3", "S 3", "S 3", "S 3", "S 1", "S 1", "S 1", "S 1",
+                                             "S 21", "S 21", "S 21", "S 21"};
+  EXPECT_EQ(sound, expected);
+  // Every line carries a virtual time and a channel.
+  for (auto& l : lines) {
+    const std::string op = Op(l);
+    ASSERT_TRUE(op[0] == 'D' || op[0] == 'S' || op[0] == 'E' || op[0] == 'T' || op[0] == 'H') << l;
+  }
+}
+
+TEST(Render, KeyEndsTheShowWithTheExitSequence) {
+  const fs::path dir = TempDir("key");
+  RunOptions o = Options(30);
+  o.trace_path = (dir / "trace.txt").string();
+  o.input = {{5000, InputEvent::Kind::kKey}};
+  const RunResult r = RunShow(o);
+  EXPECT_TRUE(r.show_ended);
+  EXPECT_EQ(r.end_ms, 5000u);
+  const auto lines = ReadLines(dir / "trace.txt");
+  auto at = std::find(lines.begin(), lines.end(), "5000 E 16");
+  ASSERT_NE(at, lines.end());
+  std::vector<std::string> tail;
+  for (auto it = at + 1; it != lines.end(); ++it) tail.push_back(Op(*it));
+  const std::vector<std::string> expected = {"S 8", "S 3", "S 3", "S 3", "S 3", "H ssr",  "S 3",
+                                             "S 3", "S 3", "S 3", "S 8", "H cursor", "H end"};
+  EXPECT_EQ(tail, expected);
+  EXPECT_EQ(lines.back(), "5000 H end");
+}
+
+TEST(Render, MovementsWithinTenSecondsEndTheShow) {
+  RunOptions o = Options(60);
+  o.input = {{1000, InputEvent::Kind::kMove}, {2000, InputEvent::Kind::kMove},
+             {3000, InputEvent::Kind::kMove}, {4000, InputEvent::Kind::kMove}};
+  EXPECT_TRUE(RunShow(o).show_ended);
+  o.input.pop_back();
+  EXPECT_FALSE(RunShow(o).show_ended);
+}
+
+TEST(Render, SnapshotsShowAChangingFireworksPicture) {
+  const fs::path dir = TempDir("png");
+  RunOptions o = Options(45);
+  o.png_dir = dir.string();
+  o.png_at = {4500, 12000, 40000};
+  const RunResult r = RunShow(o);
+  ASSERT_EQ(r.snapshot_files.size(), 3u);
+  std::vector<std::vector<std::uint8_t>> pngs;
+  for (const auto& f : r.snapshot_files) {
+    std::ifstream in(f, std::ios::binary);
+    pngs.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    ASSERT_GT(pngs.back().size(), 1000u) << f;
+    EXPECT_EQ(0, std::memcmp(pngs.back().data(), "\x89PNG\r\n\x1a\n", 8)) << f;
+  }
+  EXPECT_NE(pngs[0], pngs[1]);
+  EXPECT_NE(pngs[1], pngs[2]);
+}
+
+TEST(Render, SameSeedSameTrace) {
+  const fs::path dir = TempDir("seed");
+  RunOptions o = Options(40);
+  o.trace_path = (dir / "a.txt").string();
+  RunShow(o);
+  o.trace_path = (dir / "b.txt").string();
+  RunShow(o);
+  o.seed = 8;
+  o.trace_path = (dir / "c.txt").string();
+  RunShow(o);
+  EXPECT_EQ(ReadLines(dir / "a.txt"), ReadLines(dir / "b.txt"));
+  EXPECT_NE(ReadLines(dir / "a.txt"), ReadLines(dir / "c.txt"));
+}
+
+TEST(Render, SettingsFileIsSeededOnFirstRun) {
+  const fs::path dir = TempDir("ini");
+  RunOptions o = Options(0.5);
+  o.settings_path = (dir / "lumivane.ini").string();
+  RunShow(o);
+  std::ifstream in(dir / "lumivane.ini");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("SetReg=2"), std::string::npos) << text;
+  EXPECT_NE(text.find("MouseSens=4"), std::string::npos) << text;
+}
+
+TEST(Render, MissingAssetFolderStillRunsAndEndsOnInput) {
+  RunOptions o = Options(10);
+  o.assets_dir = "/nonexistent/lumivane/";
+  o.input = {{9000, InputEvent::Kind::kClick}};
+  const RunResult r = RunShow(o);
+  EXPECT_TRUE(r.show_ended);
+  EXPECT_GT(r.frames, 500u);
+}
+
+TEST(Render, CommandLine) {
+  const std::string tool = std::string(LUMIVANE_BINARY_DIR) + "/lumivane-render";
+  struct Case {
+    std::string args;
+    int exit_code;
+  } cases[] = {
+      {"--seconds 0.2", 0},
+      {"--seconds 1 --input 500:key", 0},
+      {"--fps 0", 2},
+      {"--seconds abc", 2},
+      {"--bogus", 2},
+      {"--time-of-day 25:00:00", 2},
+      {"--input 5:jump", 2},
+      {"--at 100", 2},
+      {"--seconds", 2},
+  };
+  for (const auto& c : cases) {
+    const std::string cmd = tool + " " + c.args + " >/dev/null 2>&1";
+    const int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << c.args;
+    EXPECT_EQ(WEXITSTATUS(status), c.exit_code) << c.args;
+  }
+}
+
+TEST(Render, TimeOfDayAndInputParsing) {
+  EXPECT_EQ(ParseTimeOfDay("23:59:59"), 86399.0);
+  EXPECT_EQ(ParseTimeOfDay("00:00"), 0.0);
+  EXPECT_FALSE(ParseTimeOfDay("12:60:00"));
+  EXPECT_FALSE(ParseTimeOfDay("noon"));
+  auto list = ParseInputList("700:move,100:key,300:click");
+  ASSERT_TRUE(list);
+  ASSERT_EQ(list->size(), 3u);
+  EXPECT_EQ((*list)[0].ms, 100u);
+  EXPECT_EQ((*list)[2].kind, InputEvent::Kind::kMove);
+  EXPECT_FALSE(ParseInputList("x:key"));
+  EXPECT_FALSE(ParseInputList(":key"));
+}
+
+}  // namespace
+}  // namespace lumivane

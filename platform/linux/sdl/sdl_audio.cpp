@@ -1,0 +1,84 @@
+#include "platform/linux/sdl/sdl_audio.h"
+
+#include <cstring>
+
+namespace lumivane {
+
+bool SdlAudio::Open(int rate, int channels, Render render) {
+  Close();
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  render_ = std::move(render);
+  channels_ = channels;
+  SDL_AudioSpec want{}, have{};
+  want.freq = rate;
+  want.format = AUDIO_S16SYS;
+  want.channels = static_cast<Uint8>(channels);
+  want.samples = 1024;  // ~23 ms at 44.1 kHz: short enough for a pop to sound with its burst
+  want.callback = &SdlAudio::Callback;
+  want.userdata = this;
+  // No changes allowed: SDL converts whatever the device wants from our one format.
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (device_ == 0) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+  }
+  SDL_PauseAudioDevice(device_, 0);
+  return true;
+}
+
+void SdlAudio::Close() {
+  if (device_ == 0) return;
+  SDL_CloseAudioDevice(device_);
+  device_ = 0;
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void SdlAudio::Callback(void* self, Uint8* stream, int len) {
+  auto* audio = static_cast<SdlAudio*>(self);
+  const std::size_t frames = std::size_t(len) / (sizeof(std::int16_t) * std::size_t(audio->channels_));
+  if (audio->render_ && frames > 0) {
+    audio->render_(reinterpret_cast<std::int16_t*>(stream), frames);
+  } else {
+    std::memset(stream, 0, std::size_t(len));
+  }
+}
+
+class LockedSound::Guard {
+ public:
+  explicit Guard(const SdlAudio& audio) : device_(audio.device()) {
+    if (device_) SDL_LockAudioDevice(device_);
+  }
+  ~Guard() {
+    if (device_) SDL_UnlockAudioDevice(device_);
+  }
+
+ private:
+  SDL_AudioDeviceID device_;
+};
+
+BufferId LockedSound::Load(const std::string& path) {
+  Guard g(audio_);
+  return inner_.Load(path);
+}
+void LockedSound::SetVolume(BufferId buffer, int32_t volume) {
+  Guard g(audio_);
+  inner_.SetVolume(buffer, volume);
+}
+void LockedSound::Play(BufferId buffer, int32_t a, int32_t b) {
+  Guard g(audio_);
+  inner_.Play(buffer, a, b);
+}
+void LockedSound::Release(BufferId buffer) {
+  Guard g(audio_);
+  inner_.Release(buffer);
+}
+void LockedSound::StopAll() {
+  Guard g(audio_);
+  inner_.StopAll();
+}
+void LockedSound::SetVisible(bool visible) {
+  Guard g(audio_);
+  inner_.SetVisible(visible);
+}
+
+}  // namespace lumivane
