@@ -53,7 +53,7 @@ void CheckSize(int width, int height) {
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodeBmp24(const Image& image) {
+std::vector<std::uint8_t> BitmapFile24(const Image& image) {
   CheckSize(image.width, image.height);
   if (image.pixels.size() != std::size_t(image.width) * image.height)
     throw std::invalid_argument("pixel count does not match the size");
@@ -71,7 +71,7 @@ std::vector<std::uint8_t> EncodeBmp24(const Image& image) {
   return out;
 }
 
-std::vector<std::uint8_t> EncodeBmp8(int width, int height, const std::vector<std::uint8_t>& indices,
+std::vector<std::uint8_t> BitmapFile8(int width, int height, const std::vector<std::uint8_t>& indices,
                                      const std::vector<std::uint32_t>& palette) {
   CheckSize(width, height);
   if (indices.size() != std::size_t(width) * height) throw std::invalid_argument("index count does not match the size");

@@ -112,13 +112,16 @@ float Fractal(float x, float y, std::uint32_t seed, int octaves) {
 
 Image ToImage(const Canvas& c, const ToneOptions& options) {
   Image out(c.width(), c.height());
-  auto curve = [](float v) { return 1.0f - std::exp(-2.2f * std::max(0.0f, v)); };
+  auto curve = [&](float v) {
+    v = std::max(0.0f, v);
+    return options.soft_clip ? 1.0f - std::exp(-2.2f * v) : std::min(v, 1.0f);
+  };
   for (int y = 0; y < c.height(); ++y) {
     for (int x = 0; x < c.width(); ++x) {
       Rgbf v = c.at(x, y) * options.exposure;
       // Light beyond what a channel can show spills into the others: hot cores turn white.
       const float peak = std::max({v.r, v.g, v.b});
-      if (peak > 1.0f) {
+      if (options.soft_clip && peak > 1.0f) {
         const float spill = (peak - 1.0f) * 0.35f;
         v = v + Rgbf{spill, spill, spill};
       }

@@ -66,6 +66,8 @@ struct ToneOptions {
   bool snap_dim_to_black = true;
   // Fade the outermost pixels to black so nothing touches the frame's border.
   int edge_fade = 0;
+  // Off: channels are clamped as they are, for painted (not glowing) art such as cloth.
+  bool soft_clip = true;
 };
 // Soft-clips the light sums per channel and lets overexposed light bleed to white, the way
 // a bright star burns white at its core.

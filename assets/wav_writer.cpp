@@ -15,11 +15,13 @@ void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
   Put16(out, v & 0xFFFF);
   Put16(out, v >> 16);
 }
-void Tag(std::vector<std::uint8_t>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
+void Tag(std::vector<std::uint8_t>& out, const char* tag) {
+  for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(tag[i]));
+}
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodeWav16(const std::vector<float>& samples, int sample_rate) {
+std::vector<std::uint8_t> WaveFile16(const std::vector<float>& samples, int sample_rate) {
   if (sample_rate <= 0) throw std::invalid_argument("sample rate must be positive");
   const std::uint32_t data_bytes = std::uint32_t(samples.size() * 2);
   std::vector<std::uint8_t> out;

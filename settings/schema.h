@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "settings/store.h"
@@ -22,6 +23,17 @@ std::optional<std::int16_t> LenientNumber(const std::string& text);
 // The whole text (blanks around it allowed) must be a number; rounded with halves to even.
 // Empty when it is not a number or does not fit 16 bits.
 std::optional<std::int16_t> StrictNumber(const std::string& text);
+
+// One value written by the first-run seeding.
+struct SeededSetting {
+  const char* section;
+  const char* key;
+  const char* value;
+};
+// Every seeded value in the order the seeding writes them ("SetReg" of "System" last).
+std::span<const SeededSetting> SeededSettings();
+// The seeded value of a key, or empty for a key the seeding does not write.
+std::optional<std::string> SeededValue(const std::string& section, const std::string& key);
 
 // The first-run seeding: every seeded key in its fixed order, "SetReg" last.
 void SeedSettings(SettingsStore& store);

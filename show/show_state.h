@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engines/display_engine.h"
+#include "show/show_tables.h"
 
 namespace lumivane {
 
@@ -63,5 +64,34 @@ struct ShowState {
   SpriteId rightFlagSprite = 0;
   SpriteId logoSprite = 0;
 };
+
+// One burst's fields, whichever kind of shell owns it, so a single burst step serves all 18.
+struct BurstView {
+  std::int32_t& x;
+  std::int32_t y;
+  std::int32_t& left;
+  std::int32_t& top;
+  std::int32_t& width;
+  std::int32_t& height;
+  std::int32_t& frame;
+  std::int16_t& stage;
+  std::int16_t& count;
+  SpriteId sprite;
+  bool& active;
+};
+
+inline BurstView ViewOf(ShowState& s, tables::ShellRef shell) {
+  const int n = shell.number;
+  if (shell.kind == tables::Shell::kRocket) {
+    return {s.rocketX[n],     s.rocketApexY[n],     s.rocketLeft[n],
+            s.rocketTop[n],   s.rocketWidth[n],     s.rocketHeight[n],
+            s.rocketFrame[n], s.rocketStage[n],     s.rocketLaunchCount[n],
+            s.rocketBurstSprite[n], s.rocketBursting[n]};
+  }
+  return {s.airburstX[n],     s.airburstY[n],     s.airburstLeft[n],
+          s.airburstTop[n],   s.airburstWidth[n], s.airburstHeight[n],
+          s.airburstFrame[n], s.airburstStage[n], s.airburstCount[n],
+          s.airburstSprite[n], s.airburstActive[n]};
+}
 
 }  // namespace lumivane

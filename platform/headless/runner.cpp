@@ -9,7 +9,7 @@
 #include <memory>
 #include <sstream>
 
-#include "engines/bmp.h"
+#include "engines/png.h"
 #include "engines/mixer.h"
 #include "engines/software_display.h"
 #include "engines/text_freetype.h"

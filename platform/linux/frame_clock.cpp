@@ -24,9 +24,11 @@ std::uint64_t PeriodFor(std::uint64_t frequency, std::uint32_t per_second) {
   return p ? p : 1;
 }
 
-std::uint32_t SleepMsUntil(std::uint64_t now, std::uint64_t deadline, std::uint64_t frequency) {
+std::uint32_t WaitMsUntil(std::uint64_t now, std::uint64_t deadline, std::uint64_t frequency) {
   if (now >= deadline || frequency == 0) return 0;
-  const std::uint64_t ms = (deadline - now) * 1000 / frequency;
+  const std::uint64_t gap = deadline - now;
+  if (gap >= frequency) return 1000;
+  const std::uint64_t ms = (gap * 1000 + frequency - 1) / frequency;
   return ms > 1000 ? 1000u : static_cast<std::uint32_t>(ms);
 }
 

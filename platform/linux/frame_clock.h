@@ -31,8 +31,9 @@ class Deadline {
 // second; never 0.
 std::uint64_t PeriodFor(std::uint64_t frequency, std::uint32_t per_second);
 
-// How long to sleep, in whole milliseconds, before `deadline` when it is `now`: rounded down so
-// that the wake-up is never late, 0 when the deadline has come.
-std::uint32_t SleepMsUntil(std::uint64_t now, std::uint64_t deadline, std::uint64_t frequency);
+// How long to sleep, in whole milliseconds, before `deadline` when it is `now`: rounded up, so
+// a waiting loop sleeps instead of spinning through the last fraction of a millisecond (the beat
+// is then at most 1 ms late); 0 when the deadline has come; at most one second.
+std::uint32_t WaitMsUntil(std::uint64_t now, std::uint64_t deadline, std::uint64_t frequency);
 
 }  // namespace lumivane

@@ -6,6 +6,12 @@
 
 namespace lumivane {
 
+double MonotonicMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
+}
+
 std::uint32_t LinuxHost::TickCount() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);

@@ -57,6 +57,9 @@ class LinuxHost : public Host {
 // The message as one stderr line: "Lumivane: text" or "title: text"; line breaks become blanks.
 std::string MessageLine(const std::string& text, const std::string& title);
 
+// CLOCK_MONOTONIC in milliseconds.
+double MonotonicMs();
+
 // `seconds_since_midnight` (wrapped into one day, fractions dropped) in the C library's current
 // LC_TIME "%X" format.
 std::string FormatTimeOfDay(double seconds_since_midnight);

@@ -93,6 +93,8 @@ LinuxOptions ParseLinuxOptions(const std::vector<std::string>& args, const char*
       if (!id) return Error("--window-id needs an X window id (decimal or 0x hex)");
       if (!choose(LinuxMode::kEmbedded)) return Error("--window-id cannot be combined with another mode");
       o.window_id = *id;
+    } else if (name == "stats") {
+      o.stats = true;
     } else if (name == "assets") {
       const auto dir = take_value();
       if (!dir || dir->empty()) return Error("--assets needs a folder");
@@ -109,11 +111,17 @@ LinuxOptions ParseLinuxOptions(const std::vector<std::string>& args, const char*
       case RunMode::kShow: o.mode = LinuxMode::kShow; break;
       case RunMode::kSettings: o.mode = LinuxMode::kSettings; break;
       case RunMode::kPassword: o.mode = LinuxMode::kPassword; break;
-      case RunMode::kPreview:
-        if (cl.preview_parent <= 0) return Error("/p needs the id of the window to draw into");
+      case RunMode::kPreview: {
+        // X tools print window ids in hex, which the numeric-tail rule would misread
+        // ("0x1e00003" ends in "1e00003", a number in exponent form).
+        std::string rest = NormaliseCommandLine(switch_text).substr(2);
+        if (!rest.empty() && rest[0] == ':') rest.erase(0, 1);
+        const auto id = ParseWindowId(rest);
+        if (!id && cl.preview_parent <= 0) return Error("/p needs the id of the window to draw into");
         o.mode = LinuxMode::kPreview;
-        o.window_id = static_cast<std::uint64_t>(cl.preview_parent);
+        o.window_id = id ? *id : static_cast<std::uint64_t>(cl.preview_parent);
         break;
+      }
       default: o.mode = LinuxMode::kNothing; break;
     }
     mode_chosen = true;
@@ -138,7 +146,8 @@ std::string UsageText() {
          "  --window-id ID         the show in the X window ID; input is left to its owner\n"
          "  /p ID                  a silent preview in the X window ID\n"
          "  /c                     settings\n"
-         "  --assets DIR           pictures and sounds from DIR\n";
+         "  --assets DIR           pictures and sounds from DIR\n"
+         "  --stats                frame figures on stderr when the show ends\n";
 }
 
 }  // namespace lumivane

@@ -28,6 +28,7 @@ struct LinuxOptions {
   std::uint64_t window_id = 0;  // kEmbedded and kPreview
   std::string assets;           // "--assets DIR" as given; empty when absent
   std::string error;            // kError: what was wrong, for the user
+  bool stats = false;           // "--stats": frame figures on stderr at the end
 
   // Whether key presses and mouse input end the show (only when the show owns its window).
   bool EndsOnInput() const { return mode == LinuxMode::kShow || mode == LinuxMode::kWindowed; }

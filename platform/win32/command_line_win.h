@@ -6,8 +6,8 @@
 
 namespace lumivane::win32 {
 
-// Skips the program path the way the C runtime does (a quoted path runs to the closing quote,
-// an unquoted one to the first blank) and the blanks after it. The rest is returned unchanged.
+// Skips the program path the way the C runtime does (it runs to the first blank outside double
+// quotes) and the blanks after it. The rest is returned unchanged.
 std::wstring ArgumentsOf(std::wstring_view command_line);
 
 }  // namespace lumivane::win32

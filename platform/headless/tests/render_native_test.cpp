@@ -13,7 +13,7 @@
 #include <unistd.h>
 #include <cstring>
 
-#include "engines/bmp.h"
+#include "engines/png.h"
 #include "platform/headless/runner.h"
 
 namespace lumivane {

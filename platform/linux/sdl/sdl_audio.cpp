@@ -43,42 +43,4 @@ void SdlAudio::Callback(void* self, Uint8* stream, int len) {
   }
 }
 
-class LockedSound::Guard {
- public:
-  explicit Guard(const SdlAudio& audio) : device_(audio.device()) {
-    if (device_) SDL_LockAudioDevice(device_);
-  }
-  ~Guard() {
-    if (device_) SDL_UnlockAudioDevice(device_);
-  }
-
- private:
-  SDL_AudioDeviceID device_;
-};
-
-BufferId LockedSound::Load(const std::string& path) {
-  Guard g(audio_);
-  return inner_.Load(path);
-}
-void LockedSound::SetVolume(BufferId buffer, int32_t volume) {
-  Guard g(audio_);
-  inner_.SetVolume(buffer, volume);
-}
-void LockedSound::Play(BufferId buffer, int32_t a, int32_t b) {
-  Guard g(audio_);
-  inner_.Play(buffer, a, b);
-}
-void LockedSound::Release(BufferId buffer) {
-  Guard g(audio_);
-  inner_.Release(buffer);
-}
-void LockedSound::StopAll() {
-  Guard g(audio_);
-  inner_.StopAll();
-}
-void LockedSound::SetVisible(bool visible) {
-  Guard g(audio_);
-  inner_.SetVisible(visible);
-}
-
 }  // namespace lumivane

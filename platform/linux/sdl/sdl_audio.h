@@ -1,5 +1,4 @@
-// Sound out through SDL2: the audio device's callback pulls the mix, and every call the show
-// makes into the sound engine holds the device lock, so the callback never sees a half-made change.
+// Sound out through SDL2: the audio device's callback pulls the mix on SDL's audio thread.
 #pragma once
 
 #include <SDL.h>
@@ -7,7 +6,6 @@
 #include <cstdint>
 #include <functional>
 
-#include "engines/sound_engine.h"
 
 namespace lumivane {
 
@@ -33,24 +31,6 @@ class SdlAudio {
   SDL_AudioDeviceID device_ = 0;
   int channels_ = 2;
   Render render_;
-};
-
-// Passes every operation on to `inner` while holding the audio device's lock (none without one).
-class LockedSound : public SoundEngine {
- public:
-  LockedSound(SoundEngine& inner, const SdlAudio& audio) : inner_(inner), audio_(audio) {}
-
-  BufferId Load(const std::string& path) override;
-  void SetVolume(BufferId buffer, int32_t volume) override;
-  void Play(BufferId buffer, int32_t a, int32_t b) override;
-  void Release(BufferId buffer) override;
-  void StopAll() override;
-  void SetVisible(bool visible) override;
-
- private:
-  class Guard;
-  SoundEngine& inner_;
-  const SdlAudio& audio_;
 };
 
 }  // namespace lumivane

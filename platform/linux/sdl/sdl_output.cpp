@@ -1,8 +1,39 @@
 #include "platform/linux/sdl/sdl_output.h"
 
-#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+#include "platform/linux/letterbox.h"
 
 namespace lumivane {
+namespace {
+
+// The GL implementation behind the current context, when SDL's renderer uses GL.
+std::string GlRendererString(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name) return {};
+  if (std::strncmp(info.name, "opengl", 6) != 0) return {};  // "opengl", "opengles2", ...
+  using GetString = const unsigned char* (*)(unsigned int);
+  auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (!get_string || !SDL_GL_GetCurrentContext()) return {};
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  const unsigned char* text = get_string(kGlRenderer);
+  return text ? reinterpret_cast<const char*>(text) : std::string();
+}
+
+// GL drawn on the processor costs several times what one blit a frame costs.
+bool IsSoftwareGl(const std::string& gl_renderer) {
+  for (const char* name : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+    if (gl_renderer.find(name) != std::string::npos) return true;
+  return false;
+}
+
+bool SoftwareWanted() {
+  const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  return driver && std::strcmp(driver, "software") == 0;
+}
+
+}  // namespace
 
 SdlOutput::~SdlOutput() {
   if (texture_) SDL_DestroyTexture(texture_);
@@ -27,40 +58,86 @@ bool SdlOutput::Open(WindowKind kind, std::uint64_t foreign, int logical_width, 
     error = SDL_GetError();
     return false;
   }
-  // A foreign window's visual is not ours to choose, so it gets the renderer that draws into any
-  // window. Otherwise SDL's own choice, which SDL_RENDER_DRIVER can override.
-  const Uint32 renderer_flags = foreign_ ? SDL_RENDERER_SOFTWARE : 0;
-  renderer_ = SDL_CreateRenderer(window_, -1, renderer_flags);
-  if (!renderer_ && !foreign_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-  if (!renderer_) {
+  // A foreign window's visual is not ours to choose; its surface works with any.
+  if (!foreign_ && !SoftwareWanted() && !OpenRenderer(logical_width, logical_height)) {
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+  }
+  if (!renderer_ && !SDL_GetWindowSurface(window_)) {
     error = SDL_GetError();
     return false;
   }
-  SDL_RenderSetLogicalSize(renderer_, logical_width, logical_height);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderPresent(renderer_);
-  return EnsureTexture(logical_width, logical_height) || (error = SDL_GetError(), false);
+  return true;
 }
 
-bool SdlOutput::EnsureTexture(int width, int height) {
-  if (texture_ && texture_w_ == width && texture_h_ == height) return true;
-  if (texture_) SDL_DestroyTexture(texture_);
+bool SdlOutput::OpenRenderer(int logical_width, int logical_height) {
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+  if (!renderer_) return false;
+  // A renderer named in SDL_RENDER_DRIVER by the user stays, whatever it costs.
+  const char* chosen = SDL_getenv("SDL_RENDER_DRIVER");
+  if (!(chosen && *chosen) && IsSoftwareGl(GlRendererString(renderer_))) return false;
+  SDL_RenderSetLogicalSize(renderer_, logical_width, logical_height);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   // 0x00RRGGBB words, as the engine's pictures hold them.
-  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
-  texture_w_ = texture_ ? width : 0;
-  texture_h_ = texture_ ? height : 0;
+  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, logical_width,
+                               logical_height);
+  texture_w_ = logical_width;
+  texture_h_ = logical_height;
   return texture_ != nullptr;
 }
 
 void SdlOutput::Present(const Image& picture) {
-  if (!renderer_ || picture.empty() || picture.pixels.size() < std::size_t(picture.width) * picture.height) return;
-  if (!EnsureTexture(picture.width, picture.height)) return;
+  if (!window_ || picture.empty() || picture.pixels.size() < std::size_t(picture.width) * picture.height) return;
+  if (renderer_) PresentTexture(picture);
+  else PresentSurface(picture);
+  if (presents_++ == 0) first_present_ms_ = MonotonicMs();
+}
+
+void SdlOutput::PresentTexture(const Image& picture) {
+  if (!texture_ || texture_w_ != picture.width || texture_h_ != picture.height) {
+    if (texture_) SDL_DestroyTexture(texture_);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, picture.width,
+                                 picture.height);
+    texture_w_ = picture.width;
+    texture_h_ = picture.height;
+    if (!texture_) return;
+  }
   SDL_UpdateTexture(texture_, nullptr, picture.pixels.data(), picture.width * 4);
-  SDL_RenderClear(renderer_);
+  SDL_RenderClear(renderer_);  // the back buffer's contents are undefined after a present
   SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
   SDL_RenderPresent(renderer_);
-  if (presents_++ == 0) first_present_ = SDL_GetPerformanceCounter();
+}
+
+void SdlOutput::PresentSurface(const Image& picture) {
+  // SDL hands out a new surface after the window's size changes.
+  SDL_Surface* target = SDL_GetWindowSurface(window_);
+  if (!target) return;
+  // The picture's own memory, wrapped without copying.
+  SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(picture.pixels.data()),
+                                                           picture.width, picture.height, 32, picture.width * 4,
+                                                           SDL_PIXELFORMAT_RGB888);
+  if (!source) return;
+  SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+  const Rect fit = Letterbox(picture.width, picture.height, target->w, target->h);
+  SDL_Rect place{fit.x, fit.y, fit.w, fit.h};
+  const bool whole = fit.x == 0 && fit.y == 0 && fit.w == target->w && fit.h == target->h;
+  if (!surface_ready_ && !whole) SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+  if (fit.w == picture.width && fit.h == picture.height) SDL_BlitSurface(source, nullptr, target, &place);
+  else SDL_BlitScaled(source, nullptr, target, &place);
+  SDL_FreeSurface(source);
+  if (surface_ready_) {
+    SDL_UpdateWindowSurfaceRects(window_, &place, 1);
+  } else {
+    SDL_UpdateWindowSurface(window_);
+    surface_ready_ = true;
+  }
+}
+
+std::string SdlOutput::path_name() const {
+  if (!renderer_) return "surface";
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer_, &info) != 0 || !info.name) return "renderer";
+  return info.name;
 }
 
 void SdlOutput::ShowCursor(bool show) {
@@ -74,14 +151,15 @@ void SdlOutput::SetVisible(bool visible) {
   if (visible) {
     SDL_ShowWindow(window_);
     SDL_RaiseWindow(window_);
+    surface_ready_ = false;
   } else {
     SDL_HideWindow(window_);
   }
 }
 
 bool SdlOutput::ShowMessageBox(const std::string& text, const std::string& title, MessageIcon icon) {
-  Uint32 flags = icon == MessageIcon::kExclamation ? SDL_MESSAGEBOX_WARNING : SDL_MESSAGEBOX_INFORMATION;
-  // Under a full-screen window the box would be hidden; let it stand alone.
+  const Uint32 flags = icon == MessageIcon::kExclamation ? SDL_MESSAGEBOX_WARNING : SDL_MESSAGEBOX_INFORMATION;
+  // Under a full-screen window the box would be hidden; let it stand alone then.
   SDL_Window* parent = (window_ && !foreign_ && visible_) ? window_ : nullptr;
   return SDL_ShowSimpleMessageBox(flags, title.c_str(), text.c_str(), parent) == 0;
 }

@@ -1,0 +1,31 @@
+// The show window's monitor-power hook, as rules the platform's window procedure applies.
+#pragma once
+
+#include <cstdint>
+
+#include "settings/store.h"
+
+namespace lumivane {
+
+inline constexpr std::uint32_t kWmSysCommand = 0x0112;
+inline constexpr std::uint64_t kScMonitorPower = 0xF170;
+
+// The system's request to power the monitor: WM_SYSCOMMAND with wParam exactly SC_MONITORPOWER
+// (the low four bits are not masked off, so a request with any of them set is not this one).
+bool IsMonitorPowerRequest(std::uint32_t message, std::uint64_t wparam);
+
+struct PowerHookDecision {
+  bool rearm_timer = false;  // enable the show's one-second timer again
+  bool pass_on = true;       // hand the message to the previous window procedure
+  // When not passed on, the window procedure returns 0.
+};
+
+// With "Disable any Power Saving settings" checked (`keep_user_power_off`), the user's monitor
+// switch-off stays in force and the request goes on; unchecked, the show swallows it so the
+// saver keeps the monitor lit. Every other message is passed on untouched.
+PowerHookDecision DecidePowerHook(std::uint32_t message, std::uint64_t wparam, bool keep_user_power_off);
+
+// The "PwrSave" choice as the hook uses it: on only when it reads exactly 1 (missing: "0").
+bool ReadKeepUserPowerOff(SettingsStore& store);
+
+}  // namespace lumivane

@@ -1,0 +1,194 @@
+// The busiest frame the show composes, beside one plain copy of the whole back buffer: the frame
+// should cost no more than a few such copies.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engines/bmp.h"
+#include "engines/software_display.h"
+#include "engines/text_freetype.h"
+
+namespace lumivane {
+namespace {
+
+struct StillClock : Clock {
+  std::uint32_t now = 0;
+  std::uint32_t NowMs() override { return now; }
+};
+
+struct MemoryFiles : FileSource {
+  std::map<std::string, std::vector<std::uint8_t>> files;
+  std::optional<std::vector<std::uint8_t>> ReadAll(const std::string& path) override {
+    auto it = files.find(path);
+    if (it == files.end()) return std::nullopt;
+    return it->second;
+  }
+};
+
+struct DiscardPresenter : Presenter {
+  std::uint32_t seen = 0;
+  void Present(const Image& picture) override { seen += picture.pixels[0]; }
+};
+
+// Sky transparent (black), a lit town with dark windows below.
+Image Background(std::mt19937& rng) {
+  Image img(800, 400, 0);
+  for (int y = 150; y < 400; ++y)
+    for (int x = 0; x < 800; ++x) img.at(x, y) = (rng() % 9 == 0) ? 0 : 0x203040 + std::uint32_t(y / 40) * 0x010101;
+  return img;
+}
+
+// A burst frame: black keyed background with rays of sparkle, about a third of it lit.
+Image Burst(std::mt19937& rng, int size) {
+  Image img(size, size, 0);
+  const double c = size / 2.0;
+  for (int ray = 0; ray < 90; ++ray) {
+    const double angle = ray * 6.2831853 / 90;
+    const std::uint32_t colour = 0x400000u * (1 + rng() % 3) + 0x004000u * (1 + rng() % 3) + 0x40u * (1 + rng() % 3);
+    for (double r = 4; r < c - 1; r += 0.7) {
+      const int x = int(c + r * std::cos(angle)), y = int(c + r * std::sin(angle));
+      for (int d = 0; d < 3; ++d) {
+        if (x + d < size) img.at(x + d, y) = colour;
+      }
+    }
+  }
+  return img;
+}
+
+Image Solid(int w, int h, std::uint32_t colour, std::uint32_t corner) {
+  Image img(w, h, colour);
+  for (int y = 0; y < h / 5; ++y)
+    for (int x = 0; x < w / 5; ++x) img.at(x, y) = corner;  // keyed by its top-left colour
+  return img;
+}
+
+// Drawn sizes of the bursts held at their caps.
+constexpr int kBurstCaps[18][2] = {{150, 151}, {175, 157}, {135, 130}, {150, 120}, {175, 136}, {175, 154},
+                                   {115, 142}, {119, 200}, {147, 175}, {169, 169}, {188, 188}, {177, 177},
+                                   {220, 220}, {198, 198}, {200, 200}, {182, 182}, {138, 138}, {205, 205}};
+constexpr int kBurstCentres[18][2] = {{10, 130},  {500, 90},  {275, 200}, {550, 100}, {60, 140},  {300, 165},
+                                      {580, 145}, {380, 120}, {610, 180}, {100, 110}, {450, 100}, {30, 100},
+                                      {720, 140}, {210, 110}, {520, 170}, {75, 95},   {350, 110}, {165, 90}};
+
+class Scene {
+ public:
+  Scene() : display_(clock_, files_, presenter_, &text_) {
+    std::mt19937 rng(7);
+    display_.OpenDisplay(800, 600, 16, "");
+    files_.files["bg.bmp"] = EncodeBmp24(Background(rng));
+    background_ = display_.CreateSprite();
+    display_.LoadFrame(background_, 1, "bg.bmp", kKeyBlack);
+    display_.SetY(background_, 200);
+    for (int i = 0; i < 18; ++i) {
+      const std::string name = "burst" + std::to_string(i) + ".bmp";
+      files_.files[name] = EncodeBmp24(Burst(rng, 220));
+      SpriteId id = display_.CreateSprite();
+      display_.LoadFrame(id, 1, name, kKeyTopLeft);
+      bursts_.push_back(id);
+    }
+    for (int i = 0; i < 3; ++i) {
+      files_.files["spark" + std::to_string(i)] = EncodeBmp24(Solid(3, 6, 0xFFD080 - 0x101000u * std::uint32_t(i), 0));
+    }
+    for (int i = 0; i < 189; ++i) {
+      SpriteId id = display_.CreateSprite();
+      display_.LoadFrame(id, 1, "spark" + std::to_string(i % 3), kKeyBlack);
+      display_.SetX(id, 40 + (i / 21) * 85 + int(rng() % 3));
+      display_.SetY(id, 130 + int(rng() % 270));
+      sparks_.push_back(id);
+    }
+    files_.files["flag"] = EncodeBmp24(Solid(78, 75, 0xC02020, 0x000000));
+    files_.files["logo"] = EncodeBmp24(Solid(180, 100, 0x30A0E0, 0x000000));
+    flags_[0] = display_.CreateSprite();
+    flags_[1] = display_.CreateSprite();
+    logo_ = display_.CreateSprite();
+    display_.LoadFrame(flags_[0], 1, "flag", kKeyTopLeft);
+    display_.LoadFrame(flags_[1], 1, "flag", kKeyTopLeft);
+    display_.LoadFrame(logo_, 1, "logo", kKeyTopLeft);
+    display_.SetX(flags_[0], 2), display_.SetY(flags_[0], 525);
+    display_.SetX(flags_[1], 720), display_.SetY(flags_[1], 525);
+    display_.SetX(logo_, 310), display_.SetY(logo_, 500);
+    SetBurstSizes(0);
+  }
+
+  // Each burst at its cap less `shrink`, centred as the show centres it.
+  void SetBurstSizes(int shrink) {
+    for (int i = 0; i < 18; ++i) {
+      const int w = kBurstCaps[i][0] - shrink, h = kBurstCaps[i][1] - shrink;
+      display_.SetWidth(bursts_[i], w);
+      display_.SetHeight(bursts_[i], h);
+      display_.SetX(bursts_[i], kBurstCentres[i][0] - w / 2);
+      display_.SetY(bursts_[i], kBurstCentres[i][1] - h / 2);
+    }
+  }
+
+  void Frame() {
+    display_.Fill(0);
+    display_.Draw(background_);
+    for (SpriteId id : sparks_) display_.Draw(id);
+    for (SpriteId id : bursts_) display_.Draw(id);
+    display_.Draw(flags_[0]);
+    display_.Draw(flags_[1]);
+    display_.Draw(logo_);
+    display_.SelectFont("Arial", 16, 1, false, false, false);
+    display_.DrawString("10:45:12 PM", 500, 570, MakeRgb(255, 255, 0));
+    display_.SelectFont("Arial", 20, 1, false, false, false);
+    display_.DrawString("Happy New Year from all of us!", 0, 0, MakeRgb(255, 255, 255));
+    display_.Flip();
+  }
+
+  const SoftwareDisplay& display() const { return display_; }
+
+ private:
+  StillClock clock_;
+  MemoryFiles files_;
+  DiscardPresenter presenter_;
+  FreeTypeText text_;
+  SoftwareDisplay display_;
+  SpriteId background_ = 0;
+  SpriteId logo_ = 0;
+  SpriteId flags_[2] = {0, 0};
+  std::vector<SpriteId> bursts_;
+  std::vector<SpriteId> sparks_;
+};
+
+void BM_PlainCopy(benchmark::State& state) {
+  std::vector<std::uint32_t> from(800 * 600, 0x123456), to(800 * 600);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), to.size() * sizeof(std::uint32_t));
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(to.size() * sizeof(std::uint32_t)));
+}
+BENCHMARK(BM_PlainCopy);
+
+// Bursts held at their caps: every scaled picture comes from the cache.
+void BM_BusyFrame(benchmark::State& state) {
+  Scene scene;
+  scene.Frame();
+  for (auto _ : state) scene.Frame();
+  state.counters["scales"] = double(scene.display().stats().scales);
+}
+BENCHMARK(BM_BusyFrame);
+
+// Bursts still growing: all 18 are scaled afresh every frame.
+void BM_GrowingFrame(benchmark::State& state) {
+  Scene scene;
+  int shrink = 0;
+  for (auto _ : state) {
+    shrink = (shrink + 1) % 40;
+    scene.SetBurstSizes(shrink);
+    scene.Frame();
+  }
+}
+BENCHMARK(BM_GrowingFrame);
+
+}  // namespace
+}  // namespace lumivane
+
+BENCHMARK_MAIN();

@@ -1,0 +1,72 @@
+// libFuzzer target for the BMP decoder, and for the scaler and compositor on whatever it decodes.
+// Run with a corpus folder as the first plain argument; an empty or missing folder is first
+// seeded with one small file of every supported variant:
+//   lumivane_bmp_fuzz -max_total_time=20 <corpus-dir>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "engines/bmp.h"
+#include "engines/picture.h"
+#include "engines/tests/support/bmp_samples.h"
+
+namespace {
+
+void SeedCorpus(const std::filesystem::path& dir) {
+  std::error_code ec;
+  if (std::filesystem::exists(dir, ec) && !std::filesystem::is_empty(dir, ec)) return;
+  std::filesystem::create_directories(dir, ec);
+  for (const auto& sample : lumivane::bmp_samples::DecodeCases()) {
+    const auto bytes = lumivane::bmp_samples::Build(sample.spec);
+    std::ofstream out(dir / (sample.name + ".bmp"), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  }
+}
+
+[[noreturn]] void Fail() { std::abort(); }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  for (int i = 1; i < *argc; ++i) {
+    const char* arg = (*argv)[i];
+    if (arg[0] != '-') {
+      SeedCorpus(arg);
+      break;
+    }
+  }
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace lumivane;
+  auto image = DecodeBmp(data, size);
+  if (!image) return 0;
+  if (image->width <= 0 || image->height <= 0 || image->width > kMaxBmpSide || image->height > kMaxBmpSide ||
+      image->pixels.size() != std::size_t(image->width) * std::size_t(image->height)) {
+    Fail();
+  }
+  for (auto p : image->pixels) {
+    if (p > 0xFFFFFF) Fail();
+  }
+  if (image->pixels.size() > 256 * 256) return 0;
+  // whatever decodes must survive our own writer unchanged
+  auto again = DecodeBmp(EncodeBmp24(*image));
+  if (!again || again->pixels != image->pixels) Fail();
+  // and draw at a size and place taken from the input, partly off the target
+  Picture picture = MakePicture(*image, {true, image->at(0, 0)});
+  const int w = 1 + data[size / 2] % 97;
+  const int h = 1 + data[size - 1] % 89;
+  Picture scaled = Scale(picture, w, h);
+  if (scaled.width != w || scaled.height != h) Fail();
+  for (auto p : scaled.pixels) {
+    const std::uint32_t a = 255 - (p >> 24);
+    if ((p >> 16 & 0xFF) > a || (p >> 8 & 0xFF) > a || (p & 0xFF) > a) Fail();  // premultiplied
+  }
+  Image target(64, 48, 0x203040);
+  Composite(target, scaled, int(data[0] % 128) - 64, int(data[size / 3] % 96) - 48);
+  Composite(target, picture, -image->width / 2, 40);
+  return 0;
+}

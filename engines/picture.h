@@ -1,0 +1,85 @@
+// Sprite pictures as the compositor keeps them: premultiplied alpha, with each row's visible
+// pixels listed as spans so that drawing never looks at transparent pixels. Scaling works on the
+// premultiplied values, which keeps keyed edges free of dark fringes.
+//
+// A pixel is 0xTTRRGGBB: the colour already multiplied by its coverage, and in the top byte the
+// transparency T = 255 - alpha. An opaque pixel is therefore exactly the Image pixel 0x00RRGGBB,
+// so opaque runs are drawn with a plain memory copy.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engines/image.h"
+
+namespace lumivane {
+
+// Pixels whose colour equals this (0x00RRGGBB) become transparent; none when `enabled` is false.
+struct TransparentColour {
+  bool enabled = false;
+  std::uint32_t pixel = 0;
+};
+
+// A run of pixels in one row to draw: all fully opaque (copied), or a mix that is blended; a
+// blended run may include a few fully transparent pixels where that saves starting a new run.
+struct Span {
+  std::int32_t x = 0;
+  std::int32_t length = 0;
+  bool opaque = false;
+};
+
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;     // 0xTTRRGGBB as above, rows top to bottom
+  std::vector<Span> spans;               // every row's spans, left to right, rows in order
+  std::vector<std::uint32_t> row_first;  // spans of row y are [row_first[y], row_first[y + 1])
+
+  bool empty() const { return width <= 0 || height <= 0; }
+  std::size_t size_bytes() const {
+    return pixels.size() * sizeof(std::uint32_t) + spans.size() * sizeof(Span) +
+           row_first.size() * sizeof(std::uint32_t);
+  }
+};
+
+// An opaque picture of `image` with the keyed colour made fully transparent.
+Picture MakePicture(const Image& image, TransparentColour key);
+
+// Fills in spans and row_first from the pixels.
+void BuildSpans(Picture& picture);
+
+// A part of `source` scaled to dst_width x dst_height: the columns [region_x, region_x +
+// region_width) and rows [region_y, region_y + region_height) of that scaled picture, with spans.
+// Shrinking averages the covered source area (a box filter); enlarging is bilinear. The cost
+// follows the region and the source rows and columns it covers, never the whole scaled size.
+Picture ScaleRegion(const Picture& source, std::int64_t dst_width, std::int64_t dst_height,
+                    std::int64_t region_x, std::int64_t region_y, int region_width, int region_height);
+
+inline Picture Scale(const Picture& source, int dst_width, int dst_height) {
+  return ScaleRegion(source, dst_width, dst_height, 0, 0, dst_width, dst_height);
+}
+
+// Draws `picture` over `target` with its top-left corner at (x, y), clipped to the target.
+void Composite(Image& target, const Picture& picture, std::int64_t x, std::int64_t y);
+
+inline constexpr std::uint32_t kTransparentPixel = 0xFF000000u;
+
+// The picture pixel for a colour (0x00RRGGBB, not premultiplied) at alpha 0..255.
+inline std::uint32_t PremultipliedPixel(std::uint32_t colour, std::uint32_t alpha) {
+  auto scale = [alpha](std::uint32_t c) { return (c * alpha + 127) / 255; };
+  return (255 - alpha) << 24 | scale(colour >> 16 & 0xFF) << 16 | scale(colour >> 8 & 0xFF) << 8 | scale(colour & 0xFF);
+}
+
+// A picture pixel over an Image pixel; the result's top byte is 0.
+inline std::uint32_t BlendPremultiplied(std::uint32_t src, std::uint32_t dst) {
+  const std::uint32_t t = src >> 24;
+  // dst * t / 255, rounded exactly: x / 255 == (x + 128 + ((x + 128) >> 8)) >> 8 for x <= 65025,
+  // two channels at a time
+  std::uint32_t rb = (dst & 0xFF00FF) * t + 0x800080;
+  std::uint32_t g = (dst & 0x00FF00) * t + 0x008000;
+  rb = ((rb + ((rb >> 8) & 0xFF00FF)) >> 8) & 0xFF00FF;
+  g = ((g + ((g >> 8) & 0x00FF00)) >> 8) & 0x00FF00;
+  return (src & 0xFFFFFF) + rb + g;
+}
+
+}  // namespace lumivane

@@ -1,0 +1,275 @@
+#include "engines/software_display.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+
+#include "engines/bmp.h"
+#include "engines/picture.h"
+
+namespace lumivane {
+namespace {
+
+// Bit depths a caller may ask for; the back buffer is 32-bit in every case.
+constexpr std::array<int32_t, 5> kAcceptedBits = {8, 15, 16, 24, 32};
+
+// Scaled sizes kept per decoded bitmap: enough for a few sprites sharing a bitmap at different
+// sizes, small enough that growing bursts do not pile up pictures they will never show again.
+constexpr std::size_t kScaledPerBitmap = 4;
+
+int32_t Saturate(std::int64_t v) {
+  return int32_t(std::clamp<std::int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+}  // namespace
+
+struct SoftwareDisplay::Bitmap {
+  struct Scaled {
+    int width = 0;
+    int height = 0;
+    std::uint64_t last_use = 0;
+    Picture picture;
+  };
+  Picture natural;
+  std::vector<Scaled> scaled;
+};
+
+struct SoftwareDisplay::Sprite {
+  std::vector<std::shared_ptr<Bitmap>> frames;  // frame n is frames[n - 1]; null or empty draws nothing
+  int32_t frame = 1;
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t width = -1;  // -1: not set, the frame's own size
+  int32_t height = -1;
+  int32_t delay_ms = 0;
+  std::uint32_t last_change_ms = 0;
+};
+
+SoftwareDisplay::SoftwareDisplay(Clock& clock, FileSource& files, Presenter& presenter, TextRasterizer* text)
+    : clock_(clock), files_(files), presenter_(presenter), text_(text) {}
+
+SoftwareDisplay::~SoftwareDisplay() = default;
+
+std::uint32_t SoftwareDisplay::ToPixel(Rgb colour) {
+  const auto c = std::uint32_t(colour);
+  return (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
+}
+
+bool SoftwareDisplay::OpenDisplay(int32_t width, int32_t height, int32_t bits, const std::string&) {
+  if (width < 1 || height < 1 || width > kMaxDisplaySide || height > kMaxDisplaySide) return false;
+  if (std::find(kAcceptedBits.begin(), kAcceptedBits.end(), bits) == kAcceptedBits.end()) return false;
+  back_ = Image(width, height, 0);
+  open_ = true;
+  return true;
+}
+
+SpriteId SoftwareDisplay::CreateSprite() {
+  if (sprites_.size() >= std::size_t(kMaxSprites)) return 0;
+  auto sprite = std::make_unique<Sprite>();
+  sprite->last_change_ms = clock_.NowMs();
+  sprites_.push_back(std::move(sprite));
+  return SpriteId(sprites_.size());
+}
+
+SoftwareDisplay::Sprite* SoftwareDisplay::Find(SpriteId id) {
+  if (id < 1 || std::size_t(id) > sprites_.size()) return nullptr;
+  return sprites_[std::size_t(id) - 1].get();
+}
+
+std::shared_ptr<SoftwareDisplay::Bitmap> SoftwareDisplay::Acquire(const std::string& path, int32_t key) {
+  auto cache_key = std::make_pair(path, key);
+  if (auto it = bitmaps_.find(cache_key); it != bitmaps_.end()) return it->second;
+  auto bitmap = std::make_shared<Bitmap>();
+  auto bytes = files_.ReadAll(path);
+  if (!bytes) return bitmap;  // not kept: the file may be readable next time
+  ++stats_.decodes;
+  auto image = DecodeBmp(*bytes);
+  if (!image) return bitmap;
+  TransparentColour transparent;
+  if (key == kKeyTopLeft) {
+    transparent = {true, image->at(0, 0) & 0xFFFFFF};
+  } else if (key == kKeyBlack) {
+    transparent = {true, 0};
+  } else if (key >= 0) {
+    transparent = {true, ToPixel(key)};
+  }
+  bitmap->natural = MakePicture(*image, transparent);
+  bitmaps_.emplace(std::move(cache_key), bitmap);
+  return bitmap;
+}
+
+void SoftwareDisplay::LoadFrame(SpriteId id, int32_t frame, const std::string& path, int32_t key) {
+  Sprite* s = Find(id);
+  if (s == nullptr || frame < 1 || frame > kMaxFrames) return;
+  if (s->frames.size() < std::size_t(frame)) s->frames.resize(std::size_t(frame));
+  s->frames[std::size_t(frame) - 1] = Acquire(path, key);
+}
+
+void SoftwareDisplay::SetX(SpriteId id, int32_t x) {
+  if (Sprite* s = Find(id)) s->x = x;
+}
+
+void SoftwareDisplay::SetY(SpriteId id, int32_t y) {
+  if (Sprite* s = Find(id)) s->y = y;
+}
+
+void SoftwareDisplay::SetWidth(SpriteId id, int32_t width) {
+  if (Sprite* s = Find(id)) s->width = std::max(width, 0);
+}
+
+void SoftwareDisplay::SetHeight(SpriteId id, int32_t height) {
+  if (Sprite* s = Find(id)) s->height = std::max(height, 0);
+}
+
+const SoftwareDisplay::Bitmap* SoftwareDisplay::CurrentBitmap(const Sprite& s) const {
+  if (s.frame < 1 || std::size_t(s.frame) > s.frames.size()) return nullptr;
+  return s.frames[std::size_t(s.frame) - 1].get();
+}
+
+int32_t SoftwareDisplay::GetWidth(SpriteId id) {
+  Sprite* s = Find(id);
+  if (s == nullptr) return 0;
+  if (s->width >= 0) return s->width;
+  const Bitmap* b = CurrentBitmap(*s);
+  return b ? b->natural.width : 0;
+}
+
+int32_t SoftwareDisplay::GetHeight(SpriteId id) {
+  Sprite* s = Find(id);
+  if (s == nullptr) return 0;
+  if (s->height >= 0) return s->height;
+  const Bitmap* b = CurrentBitmap(*s);
+  return b ? b->natural.height : 0;
+}
+
+int32_t SoftwareDisplay::GetY(SpriteId id) {
+  Sprite* s = Find(id);
+  return s ? s->y : 0;
+}
+
+void SoftwareDisplay::SetFrameDelay(SpriteId id, int32_t delay_ms) {
+  if (Sprite* s = Find(id)) s->delay_ms = std::max(delay_ms, 0);
+}
+
+bool SoftwareDisplay::DelayElapsed(SpriteId id) {
+  Sprite* s = Find(id);
+  if (s == nullptr) return false;
+  if (s->delay_ms == 0) return true;
+  // unsigned difference: correct across the wrap of the 32-bit tick count
+  return clock_.NowMs() - s->last_change_ms >= std::uint32_t(s->delay_ms);
+}
+
+void SoftwareDisplay::NextFrame(SpriteId id) {
+  Sprite* s = Find(id);
+  if (s == nullptr) return;
+  s->frame = std::size_t(s->frame) >= s->frames.size() ? 1 : s->frame + 1;
+  s->last_change_ms = clock_.NowMs();
+}
+
+void SoftwareDisplay::SetFrame(SpriteId id, int32_t frame) {
+  Sprite* s = Find(id);
+  if (s == nullptr || frame < 1 || frame > kMaxFrames) return;
+  s->frame = frame;
+  s->last_change_ms = clock_.NowMs();
+}
+
+int32_t SoftwareDisplay::GetFrame(SpriteId id) {
+  Sprite* s = Find(id);
+  return s ? s->frame : 0;
+}
+
+void SoftwareDisplay::MoveUp(SpriteId id, int32_t pixels) {
+  if (Sprite* s = Find(id)) s->y = Saturate(std::int64_t(s->y) - pixels);
+}
+
+void SoftwareDisplay::Fill(Rgb colour) {
+  if (!open_) return;
+  std::fill(back_.pixels.begin(), back_.pixels.end(), ToPixel(colour));
+}
+
+void SoftwareDisplay::Draw(SpriteId id) {
+  Sprite* s = Find(id);
+  if (s == nullptr || !open_) return;
+  if (s->frame < 1 || std::size_t(s->frame) > s->frames.size()) return;
+  Bitmap* bitmap = s->frames[std::size_t(s->frame) - 1].get();
+  if (bitmap == nullptr || bitmap->natural.empty()) return;
+  const Picture& natural = bitmap->natural;
+  const std::int64_t width = s->width >= 0 ? s->width : natural.width;
+  const std::int64_t height = s->height >= 0 ? s->height : natural.height;
+  if (width <= 0 || height <= 0) return;
+  // nothing to do, and above all nothing to scale, when the sprite is wholly off screen
+  if (s->x >= back_.width || s->y >= back_.height || s->x + width <= 0 || s->y + height <= 0) return;
+  if (width == natural.width && height == natural.height) {
+    Composite(back_, natural, s->x, s->y);
+    return;
+  }
+  DrawScaled(*s, *bitmap, width, height);
+}
+
+void SoftwareDisplay::DrawScaled(const Sprite& s, Bitmap& bitmap, std::int64_t width, std::int64_t height) {
+  if (width * height > kMaxCachedScaledPixels) {
+    // Only the part on screen is made, so an absurd size costs no more than a screenful.
+    const std::int64_t x0 = std::max<std::int64_t>(s.x, 0);
+    const std::int64_t y0 = std::max<std::int64_t>(s.y, 0);
+    const std::int64_t x1 = std::min<std::int64_t>(s.x + width, back_.width);
+    const std::int64_t y1 = std::min<std::int64_t>(s.y + height, back_.height);
+    ++stats_.scales;
+    Picture part = ScaleRegion(bitmap.natural, width, height, x0 - s.x, y0 - s.y, int(x1 - x0), int(y1 - y0));
+    Composite(back_, part, x0, y0);
+    return;
+  }
+  ++use_counter_;
+  auto& cache = bitmap.scaled;
+  auto hit = std::find_if(cache.begin(), cache.end(),
+                          [&](const Bitmap::Scaled& c) { return c.width == width && c.height == height; });
+  if (hit == cache.end()) {
+    ++stats_.scales;
+    Bitmap::Scaled entry{int(width), int(height), 0, Scale(bitmap.natural, int(width), int(height))};
+    if (cache.size() < kScaledPerBitmap) {
+      cache.push_back(std::move(entry));
+      hit = cache.end() - 1;
+    } else {
+      hit = std::min_element(cache.begin(), cache.end(),
+                             [](const Bitmap::Scaled& a, const Bitmap::Scaled& b) { return a.last_use < b.last_use; });
+      *hit = std::move(entry);
+    }
+  }
+  hit->last_use = use_counter_;
+  Composite(back_, hit->picture, s.x, s.y);
+}
+
+void SoftwareDisplay::SelectFont(const std::string& face, int32_t size, int32_t weight_code, bool bold,
+                                 bool italic, bool underline) {
+  if (text_ != nullptr) text_->SelectFont(face, size, weight_code, bold, italic, underline);
+}
+
+void SoftwareDisplay::DrawString(const std::string& text, int32_t x, int32_t y, Rgb colour) {
+  if (text_ == nullptr || !open_) return;
+  text_->RenderText(back_, text, x, y, ToPixel(colour));
+}
+
+void SoftwareDisplay::Flip() {
+  if (open_) presenter_.Present(back_);
+}
+
+void SoftwareDisplay::SetVisible(bool visible) { visible_ = visible; }
+
+void SoftwareDisplay::SetEventSink(DisplayEvents* sink) { sink_ = sink; }
+
+void SoftwareDisplay::RaiseFrame() {
+  if (sink_ != nullptr) sink_->OnFrame();
+}
+
+void SoftwareDisplay::RaiseMouseMove(int32_t button, int32_t shift, int32_t x, int32_t y) {
+  if (sink_ != nullptr) sink_->OnMouseMove(button, shift, x, y);
+}
+
+void SoftwareDisplay::RaiseMouseDown(int32_t button, int32_t shift, int32_t x, int32_t y) {
+  if (sink_ != nullptr) sink_->OnMouseDown(button, shift, x, y);
+}
+
+void SoftwareDisplay::RaiseKeyDown(int32_t key_code, int32_t shift) {
+  if (sink_ != nullptr) sink_->OnKeyDown(key_code, shift);
+}
+
+}  // namespace lumivane

@@ -1,0 +1,241 @@
+#include "platform/linux/sdl/show_app.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engines/mixer.h"
+#include "engines/software_display.h"
+#include "engines/text_freetype.h"
+#include "platform/linux/frame_clock.h"
+#include "platform/linux/linux_host.h"
+#include "platform/linux/motion_filter.h"
+#include "platform/linux/paths.h"
+#include "platform/linux/sdl/sdl_audio.h"
+#include "platform/linux/sdl/sdl_output.h"
+#include "platform/linux/sdl/x11_server.h"
+#include "settings/ini_store.h"
+#include "settings/memory_store.h"
+#include "show/form1.h"
+#include "show/random.h"
+
+#ifndef LUMIVANE_INSTALLED_ASSETS
+#define LUMIVANE_INSTALLED_ASSETS ""
+#endif
+#ifndef LUMIVANE_BUILD_ASSETS
+#define LUMIVANE_BUILD_ASSETS ""
+#endif
+
+namespace lumivane {
+namespace {
+
+constexpr int kWidth = 800;
+constexpr int kHeight = 600;
+constexpr int kFramesPerSecond = 60;
+constexpr int kAudioRate = 44100;
+
+class HostClock : public Clock {
+ public:
+  explicit HostClock(Host& host) : host_(host) {}
+  std::uint32_t NowMs() override { return host_.TickCount(); }
+
+ private:
+  Host& host_;
+};
+
+std::string FindAssets(const LinuxOptions& options) {
+  const std::string found = ResolveAssetFolder(options.assets, LUMIVANE_INSTALLED_ASSETS, LUMIVANE_BUILD_ASSETS,
+                                               [](const std::string& p) {
+                                                 std::error_code ec;
+                                                 return std::filesystem::is_regular_file(p, ec);
+                                               });
+  if (!found.empty()) return found;
+  std::fprintf(stderr, "lumivane: no pictures found in %s; use --assets DIR\n", LUMIVANE_INSTALLED_ASSETS);
+  return WithTrailingSlash(LUMIVANE_INSTALLED_ASSETS);
+}
+
+// The settings file, its folder created; empty (settings kept in memory) when there is no home.
+std::string PrepareSettingsFile() {
+  const std::string path = SettingsFilePath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+  if (path.empty()) return path;
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+  if (ec) std::fprintf(stderr, "lumivane: cannot create the folder of %s: %s\n", path.c_str(), ec.message().c_str());
+  return path;
+}
+
+// The pointer's screen position, to tell real movement from motion SDL reports on its own.
+MotionFilter::Point PointerOnScreen() {
+  int x = 0, y = 0;
+  SDL_GetGlobalMouseState(&x, &y);
+  return {x, y};
+}
+
+struct Stats {
+  std::uint64_t frames = 0;
+  std::uint64_t dropped = 0;
+};
+
+class EventLoop {
+ public:
+  EventLoop(Form1& form, SoftwareDisplay& display, SdlOutput& output, LinuxHost& host, bool ends_on_input)
+      : form_(form), display_(display), output_(output), host_(host), ends_on_input_(ends_on_input), motion_(PointerOnScreen()) {}
+
+  Stats Run() {
+    const std::uint64_t freq = SDL_GetPerformanceFrequency();
+    const std::uint64_t start = SDL_GetPerformanceCounter();
+    // The first frame at once, the rest on the grid from there.
+    const std::uint64_t period = PeriodFor(freq, kFramesPerSecond);
+    Deadline frame(start - period, period);
+    Deadline second(start, freq);
+    Stats stats;
+    while (!host_.end_requested()) {
+      SDL_Event e;
+      while (!host_.end_requested() && SDL_PollEvent(&e)) Dispatch(e);
+      if (host_.end_requested()) break;
+      std::uint64_t now = SDL_GetPerformanceCounter();
+      // Timers before the frame when both are due, as one message loop would deliver them.
+      if (second.Take(now)) {
+        form_.Timer1Tick();
+        if (host_.end_requested()) break;
+        form_.Timer2Tick();
+        if (host_.end_requested()) break;
+      }
+      if (frame.Take(now)) {
+        display_.RaiseFrame();
+        ++stats.frames;
+      }
+      now = SDL_GetPerformanceCounter();
+      const std::uint64_t next = frame.next() < second.next() ? frame.next() : second.next();
+      const std::uint32_t wait = WaitMsUntil(now, next, freq);
+      if (wait > 0 && !host_.end_requested() && SDL_WaitEventTimeout(&e, int(wait))) Dispatch(e);
+    }
+    stats.dropped = frame.dropped();
+    return stats;
+  }
+
+ private:
+  void Dispatch(const SDL_Event& e) {
+    switch (e.type) {
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_EXPOSED)
+          output_.WindowResized();
+        break;
+      case SDL_QUIT:
+        // The window was closed or the process was asked to stop (SIGTERM from XScreenSaver).
+        form_.CloseDown();
+        host_.EndProgram();
+        break;
+      case SDL_KEYDOWN:
+        if (ends_on_input_) display_.RaiseKeyDown(e.key.keysym.sym, e.key.keysym.mod);
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+        if (ends_on_input_) display_.RaiseMouseDown(e.button.button, int(SDL_GetModState()), e.button.x, e.button.y);
+        break;
+      case SDL_MOUSEMOTION:
+        if (ends_on_input_ && motion_.Moved(PointerOnScreen()))
+          display_.RaiseMouseMove(int(e.motion.state), int(SDL_GetModState()), e.motion.x, e.motion.y);
+        break;
+      default:
+        break;
+    }
+  }
+
+  Form1& form_;
+  SoftwareDisplay& display_;
+  SdlOutput& output_;
+  LinuxHost& host_;
+  bool ends_on_input_;
+  MotionFilter motion_;
+};
+
+WindowKind KindFor(LinuxMode mode) {
+  switch (mode) {
+    case LinuxMode::kWindowed: return WindowKind::kWindowed;
+    case LinuxMode::kEmbedded:
+    case LinuxMode::kRoot:
+    case LinuxMode::kPreview: return WindowKind::kForeign;
+    default: return WindowKind::kFullScreen;
+  }
+}
+
+}  // namespace
+
+int RunSdlShow(const LinuxOptions& options, double started_ms) {
+  // We are the screen saver: SDL must not hold off the desktop's one (nor tell XScreenSaver to
+  // deactivate, which is how SDL would keep it away).
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // A window surface goes straight to the X server (shared memory), not through a GL texture,
+  // which on a software GL would cost more than the drawing itself.
+  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+  // Without direct rendering SDL's GL renderer would run on a software GL.
+  if (!XServerRendersGlDirectly()) SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    std::fprintf(stderr, "lumivane: cannot open the display: %s\n", SDL_GetError());
+    return 1;
+  }
+
+  std::uint64_t target = options.window_id;
+  if (options.mode == LinuxMode::kRoot) target = DefaultRootWindowId();
+  const WindowKind kind = KindFor(options.mode);
+  int code = 0;
+  {
+    SdlOutput output;
+    std::string error;
+    if ((kind == WindowKind::kForeign && target == 0) || !output.Open(kind, target, kWidth, kHeight, error)) {
+      std::fprintf(stderr, "lumivane: cannot open the show's window: %s\n", error.empty() ? "no window" : error.c_str());
+      SDL_Quit();
+      return 1;
+    }
+
+    LinuxHost host(&output);
+    // Away from our own window a message box would pop up over someone else's screen.
+    host.set_quiet_messages(kind == WindowKind::kForeign);
+    HostClock clock(host);
+    StdFileSource files;
+    FreeTypeText text;
+    SoftwareDisplay display(clock, files, output, &text);
+    Mixer mixer(files, kAudioRate, 2);
+    SdlAudio audio;
+    if (options.PlaysSound() &&
+        !audio.Open(kAudioRate, 2, [&mixer](std::int16_t* out, std::size_t frames) { mixer.Render(out, frames); })) {
+      std::fprintf(stderr, "lumivane: no sound: %s\n", SDL_GetError());
+    }
+
+    const std::string settings_path = PrepareSettingsFile();
+    std::unique_ptr<SettingsStore> store;
+    if (settings_path.empty()) store = std::make_unique<MemoryStore>();
+    else store = std::make_unique<IniFileStore>(settings_path);
+
+    Random random(std::uint64_t(std::time(nullptr)) ^ (std::uint64_t(SDL_GetPerformanceCounter()) << 20));
+    Form1 form(host, display, mixer, *store, random, FindAssets(options));
+    display.SetEventSink(&form);
+    form.Load();
+
+    Stats stats;
+    if (!host.end_requested()) {
+      host.SetWindowVisible(true);
+      host.SetScreenSaverRunning(true);
+      stats = EventLoop(form, display, output, host, options.EndsOnInput()).Run();
+    }
+    display.SetEventSink(nullptr);
+    audio.Close();
+
+    if (options.stats) {
+      const double run_ms = MonotonicMs() - started_ms;
+      const double first_ms = output.presents() ? output.first_present_ms() - started_ms : -1;
+      std::fprintf(stderr, "lumivane: %llu frames, %llu presented, %llu dropped beats, %.0f ms run, first frame after %.0f ms, %s path\n",
+                   (unsigned long long)stats.frames, (unsigned long long)output.presents(),
+                   (unsigned long long)stats.dropped, run_ms, first_ms, output.path_name().c_str());
+    }
+  }
+  SDL_Quit();
+  return code;
+}
+
+}  // namespace lumivane

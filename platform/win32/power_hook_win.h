@@ -1,0 +1,27 @@
+// The show window's monitor-power hook: its window procedure is replaced by one that sees the
+// system's request to switch the monitor off before the window does.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+
+namespace lumivane::win32 {
+
+struct PowerHook {
+  // Runs for every monitor-power request (the show re-arms its start-up timer here).
+  std::function<void()> rearm_timer;
+  // The user's "PwrSave" choice, asked only when a request comes: true lets the request go on
+  // so the user's monitor switch-off stays in force; false swallows it and the monitor stays on.
+  std::function<bool()> keep_user_power_off;
+};
+
+// Subclasses `window`; `hook` must outlive the window or the hook's removal. Returns false when
+// the window could not be subclassed or already carries a hook.
+bool InstallPowerHook(HWND window, PowerHook* hook);
+// Puts the previous procedure back.
+void RemovePowerHook(HWND window);
+
+LRESULT CALLBACK PowerHookProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+
+}  // namespace lumivane::win32

@@ -1,0 +1,111 @@
+// The show window and everything that runs in it: the software display presented through GDI,
+// the mixer played through waveOut, the registry settings, and Form1 driven by one message loop
+// that raises 60 frame events a second and the two one-second timers.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engines/mixer.h"
+#include "engines/services.h"
+#include "engines/software_display.h"
+#include "platform/win32/file_source_win.h"
+#include "platform/win32/frame_schedule.h"
+#include "platform/win32/gdi_presenter.h"
+#include "platform/win32/gdi_text.h"
+#include "platform/win32/input_filter.h"
+#include "platform/win32/power_hook_win.h"
+#include "platform/win32/wave_out.h"
+#include "platform/win32/win_host.h"
+#include "settings/store.h"
+#include "show/form1.h"
+#include "show/host.h"
+#include "show/random.h"
+
+namespace lumivane::win32 {
+
+inline constexpr wchar_t kShowWindowClass[] = L"LumivaneShow";
+inline constexpr char kApplicationTitle[] = "Lumivane";
+inline constexpr int kFramesPerSecond = 60;
+
+struct ShowConfig {
+  std::string asset_folder;
+  SettingsStore* store = nullptr;  // required; outlives the session
+  HostTrace trace;
+  bool play_sound = true;
+  // Runs once the show has ended and cleaned up (sound stopped, timers stopped). The program
+  // ends its process here: hiding or destroying a full-screen window can take seconds on some
+  // systems, and nothing is left to do. Without it, Run returns.
+  std::function<void()> on_end;
+};
+
+class ShowSession : public Host, public Clock {
+ public:
+  ShowSession(HINSTANCE instance, ShowConfig config);
+  ~ShowSession() override;
+  ShowSession(const ShowSession&) = delete;
+  ShowSession& operator=(const ShowSession&) = delete;
+
+  // The hidden show window exists from construction (null if it could not be made).
+  HWND window() const { return window_; }
+  Form1& form() { return *form_; }
+
+  // Runs Form1's load sequence. Returns false when the load ended the show.
+  bool Load();
+  // Covers the desktop rectangle, top-most, shown, with the keyboard focus.
+  void ShowFullScreen();
+  // The message loop with the frame and timer schedule; returns when the show has ended or the
+  // window was destroyed.
+  void Run();
+  bool ended() const { return ended_; }
+
+  // Host
+  std::uint32_t TickCount() override { return GetTickCount(); }
+  double TimeOfDay() override { return LocalTimeOfDay(); }
+  std::string FormatTime(double seconds_since_midnight) override { return FormatTimeOfDay(seconds_since_midnight); }
+  void ShowCursor(bool show) override;
+  void SetScreenSaverRunning(bool running) override;
+  void ShowMessage(const std::string& text, const std::string& title, MessageIcon icon) override;
+  void SetWindowVisible(bool visible) override;
+  void InstallPowerHook() override;
+  void CloseOtherWindows() override {}
+  void EndProgram() override;
+
+  // Clock, for the display engine's frame delays.
+  std::uint32_t NowMs() override { return GetTickCount(); }
+
+  // What the window procedure does with each message; public so the procedure can reach it.
+  LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
+
+ private:
+  static std::int64_t NowUs();
+  bool Running() const { return loaded_ && !ended_; }
+  void StopAudio();
+  void OnMouseMessage(UINT message, WPARAM wparam, LPARAM lparam);
+
+  HINSTANCE instance_;
+  ShowConfig config_;
+  HWND window_ = nullptr;
+  WinFileSource files_;
+  GdiPresenter presenter_;
+  GdiTextRasterizer text_;
+  std::unique_ptr<SoftwareDisplay> display_;
+  std::unique_ptr<Mixer> mixer_;
+  std::unique_ptr<WaveOutPlayer> audio_;
+  Random random_;
+  std::unique_ptr<Form1> form_;
+  PowerHook power_hook_;
+  PointerFilter pointer_;
+  PeriodicSchedule frames_{kFramesPerSecond, 2};
+  PeriodicSchedule timer1_{1, 0};
+  PeriodicSchedule timer2_{1, 0};
+  bool loaded_ = false;
+  bool ended_ = false;
+  bool period_raised_ = false;
+};
+
+}  // namespace lumivane::win32

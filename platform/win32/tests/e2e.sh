@@ -1,0 +1,252 @@
+#!/usr/bin/env bash
+# End-to-end test of lumivane.scr under Wine and Xvfb: every run mode on a fresh prefix.
+# Usage: e2e.sh <build dir holding lumivane.scr> <asset dir>
+# Prints one line per check and "N passed, M failed" at the end; exits non-zero on any failure.
+# Works in <build dir>/e2e (a throwaway Wine prefix, traces, screenshots, the CPU measurement).
+set -u
+
+if [ $# -lt 2 ]; then
+  echo "usage: $0 <build-dir> <assets-dir>" >&2
+  exit 2
+fi
+build=$(realpath "$1")
+assets=$(realpath "$2")
+scr="$build/lumivane.scr"
+pane="$build/lumivane_preview_pane.exe"
+ssrq="$build/lumivane_ssr_query.exe"
+work="$build/e2e"
+
+passed=0
+failed=0
+pass() { passed=$((passed + 1)); echo "ok   $*"; }
+fail() { failed=$((failed + 1)); echo "FAIL $*"; }
+check() {  # description, command...
+  local what=$1; shift
+  if "$@"; then pass "$what"; else fail "$what"; fi
+}
+finish() {
+  echo "$passed passed, $failed failed"
+  [ "$failed" -eq 0 ]
+  exit $?
+}
+
+for f in "$scr" "$pane" "$ssrq"; do
+  if [ ! -f "$f" ]; then
+    fail "missing $f"
+    finish
+  fi
+done
+
+rm -rf "$work"
+mkdir -p "$work"
+export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+unset LUMIVANE_ASSETS LUMIVANE_TRACE_HOST
+
+# A display of our own, from the range kept for this test.
+display=""
+for n in 41 42 43 44 45 46 47 48 49; do
+  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
+    display=$n
+    break
+  fi
+done
+if [ -z "$display" ]; then
+  fail "no free X display between :41 and :49"
+  finish
+fi
+Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+export DISPLAY=":$display"
+
+cleanup() {
+  wineserver -k >/dev/null 2>&1
+  kill "$xvfb_pid" >/dev/null 2>&1
+  wait "$xvfb_pid" 2>/dev/null
+}
+trap cleanup EXIT
+
+# Polls `command` every 0.2 s for up to `seconds`; true once it succeeds.
+wait_for() {  # seconds, command...
+  local seconds=$1; shift
+  local end=$(( $(date +%s%N) + seconds * 1000000000 ))
+  while [ "$(date +%s%N)" -lt "$end" ]; do
+    if "$@"; then return 0; fi
+    sleep 0.2
+  done
+  return 1
+}
+
+wait_for 20 test -e "/tmp/.X11-unix/X$display" || { fail "Xvfb :$display did not start"; finish; }
+timeout 300 wineboot -i >/dev/null 2>&1
+wine_assets=$(winepath -w "$assets" 2>/dev/null)
+wine_scr=$(winepath -w "$scr" 2>/dev/null)
+
+trace_of() { echo "$work/trace_$1.txt"; }
+has_line() { [ -f "$1" ] && grep -qx -- "$2" "$1"; }
+has_prefix() { [ -f "$1" ] && grep -q -- "^$2" "$1"; }
+# Line numbers of the first occurrence of each, in order.
+in_order() {  # file, line...
+  local file=$1; shift
+  local last=0 n
+  for line in "$@"; do
+    n=$(grep -nx -- "$line" "$file" 2>/dev/null | head -n 1 | cut -d: -f1)
+    [ -n "$n" ] && [ "$n" -gt "$last" ] || return 1
+    last=$n
+  done
+}
+
+# Starts the saver in the background: name, assets (Windows path), arguments...
+start_saver() {
+  local name=$1 folder=$2; shift 2
+  rm -f "$(trace_of "$name")"
+  LUMIVANE_TRACE_HOST="$(trace_of "$name")" LUMIVANE_ASSETS="$folder" \
+    wine "$scr" "$@" >"$work/$name.log" 2>&1 &
+  saver_pid=$!
+}
+# Runs the saver to its end within `seconds`: name, seconds, arguments...; true when it ended.
+run_saver() {
+  local name=$1 seconds=$2; shift 2
+  rm -f "$(trace_of "$name")"
+  LUMIVANE_TRACE_HOST="$(trace_of "$name")" LUMIVANE_ASSETS="$wine_assets" \
+    timeout "$seconds" wine "$scr" "$@" >"$work/$name.log" 2>&1
+  local rc=$?
+  [ "$rc" -ne 124 ]
+}
+show_pid() { pgrep -f 'lumivane\.scr /s' | head -n 1; }
+running() { kill -0 "$saver_pid" 2>/dev/null; }
+ended() { ! running; }
+# Runs the command (a key press, a click), then prints the milliseconds until the saver process
+# has gone, or "timeout" after ten seconds.
+ms_to_end() {
+  local start
+  start=$(date +%s%N)
+  "$@"
+  if wait_for 10 ended; then
+    echo $(( ($(date +%s%N) - start) / 1000000 ))
+  else
+    echo timeout
+  fi
+}
+within_ms() { [ "$1" != timeout ] && [ "$1" -le "$2" ]; }
+shot() { xwd -root -silent | convert xwd:- "$1"; }
+# Fraction of pixels brighter than 12 %.
+lit_fraction() { convert "$1" -colorspace gray -threshold 12% -format "%[fx:mean]" info:; }
+more_than() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
+reg_value() {  # key, value name
+  wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | awk -v n="$2" '$1 == n { print $3 }'
+}
+
+echo "--- show mode on a fresh prefix"
+check "fresh prefix has no settings" test -z "$(reg_value 'HKCU\Software\Lumivane\System' SetReg)"
+start_saver show "$wine_assets" /s
+t_s=$(trace_of show)
+check "show window appears, covers the screen and sets the saver flag" \
+  wait_for 90 has_line "$t_s" "ssr true"
+check "window covers the desktop (1024 x 768)" has_line "$t_s" "shown 1024x768"
+check "load ran before the window was shown" in_order "$t_s" "load begin" "cursor hidden" "load end" "shown 1024x768" "ssr true"
+check "first run seeded the registry (SetReg = 2)" test "$(reg_value 'HKCU\Software\Lumivane\System' SetReg)" = 2
+check "seeded MouseSens = 4" test "$(reg_value 'HKCU\Software\Lumivane\Startup' MouseSens)" = 4
+check "no audio device: sound off, show goes on" has_line "$t_s" "sound off"
+
+ssr_during=$(wine "$ssrq" 2>/dev/null | tr -d '\r')
+sleep 2
+shot "$work/show1.png"
+lit1=$(lit_fraction "$work/show1.png")
+check "the picture is not black (lit fraction $lit1)" more_than "$lit1" 0.002
+
+second_start=$(date +%s)
+check "a second /s ends at once while the first runs" run_saver second 60 /s
+check "the second /s loaded nothing" test ! -s "$(trace_of second)"
+echo "     (second instance took $(( $(date +%s) - second_start )) s including Wine start-up)"
+
+# CPU share of the whole show process over 20 seconds at 60 frames a second.
+pid=$(show_pid)
+if [ -n "$pid" ] && [ -r "/proc/$pid/stat" ]; then
+  hz=$(getconf CLK_TCK)
+  c0=$(awk '{ print $14 + $15 }' "/proc/$pid/stat"); t0=$(date +%s%N)
+  sleep 20
+  c1=$(awk '{ print $14 + $15 }' "/proc/$pid/stat"); t1=$(date +%s%N)
+  cpu=$(awk -v c="$((c1 - c0))" -v hz="$hz" -v ns="$((t1 - t0))" 'BEGIN { printf "%.1f", 100 * c / hz / (ns / 1e9) }')
+  echo "     measured: show process CPU $cpu % of one core over 20 s (800 x 600 shown at 1024 x 768)"
+  echo "$cpu" >"$work/cpu_percent.txt"
+fi
+shot "$work/show2.png"
+diff_pixels=$(compare -metric AE "$work/show1.png" "$work/show2.png" null: 2>&1 | cut -d' ' -f1)
+check "the picture changes over time ($diff_pixels pixels differ)" more_than "${diff_pixels:-0}" 500
+frames_line=$(grep '^frames ' "$t_s" | tail -n 1)
+[ -n "$frames_line" ] && echo "     measured: $frames_line"
+
+t_key=$(ms_to_end xdotool key space)
+check "a key press ends the show within two seconds (${t_key} ms)" within_ms "$t_key" 2000
+check "the saver flag was cleared and the cursor shown on the way out" in_order "$t_s" "ssr true" "ssr false" "cursor shown" "end"
+ssr_after=$(wine "$ssrq" 2>/dev/null | tr -d '\r')
+if [ "$ssr_during" = "ssr 1" ]; then
+  check "the system flag reads 0 after the show (it read 1 during it)" test "$ssr_after" = "ssr 0"
+else
+  echo "     note: another process reads '$ssr_during' during the show: Wine keeps the flag per process; checked through the host trace"
+fi
+
+echo "--- show ends on a click and on mouse movement"
+start_saver click "$wine_assets" /s
+if wait_for 60 has_line "$(trace_of click)" "ssr true"; then
+  sleep 1
+  t_click=$(ms_to_end xdotool click 1)
+  check "a mouse click ends the show within two seconds (${t_click} ms)" within_ms "$t_click" 2000
+else
+  fail "second show did not start"
+fi
+start_saver move "$wine_assets" /s
+if wait_for 60 has_line "$(trace_of move)" "ssr true"; then
+  sleep 1
+  xdotool mousemove 100 100; sleep 0.3
+  xdotool mousemove 120 110; sleep 0.3
+  check "one movement does not end the show" running
+  for p in "200 150" "300 200" "400 250" "500 300"; do xdotool mousemove $p; sleep 0.3; done
+  check "a few movements within ten seconds end the show (MouseSens 4)" wait_for 5 ended
+  check "movement ending went through the exit path" in_order "$(trace_of move)" "ssr false" "cursor shown" "end"
+else
+  fail "third show did not start"
+fi
+
+echo "--- a message in another script, on a show without assets"
+LC_ALL=C.UTF-8 wine reg add 'HKCU\Software\Lumivane\Startup' /v Message /t REG_SZ /d 'Frohes Fest ÄÖÜ Привет 新年快乐' /f >/dev/null 2>&1
+wine reg add 'HKCU\Software\Lumivane\Startup' /v MessageOn /t REG_SZ /d 1 /f >/dev/null 2>&1
+start_saver noassets 'C:\no\such\folder' /s
+if wait_for 60 has_line "$(trace_of noassets)" "ssr true"; then
+  sleep 2
+  shot "$work/noassets.png"
+  convert "$work/noassets.png" -crop 600x40+0+0 +repage "$work/message.png"
+  convert "$work/noassets.png" -crop 1024x600+0+100 +repage "$work/below_message.png"
+  check "with no asset folder the show runs black" test "$(lit_fraction "$work/below_message.png")" = 0
+  check "the message is drawn at the top left" more_than "$(lit_fraction "$work/message.png")" 0.01
+  xdotool key Escape
+  check "and it ends on a key as usual" wait_for 5 ended
+else
+  fail "show without assets did not start"
+fi
+wine reg add 'HKCU\Software\Lumivane\Startup' /v MessageOn /t REG_SZ /d 0 /f >/dev/null 2>&1
+
+echo "--- switches that start nothing, settings and password"
+n=0
+for sw in /x -s / /q; do
+  n=$((n + 1))
+  check "\"$sw\" ends at once with no window" run_saver "none$n" 60 "$sw"
+  check "\"$sw\" loaded nothing" test ! -s "$(trace_of "none$n")"
+done
+check "\"/c\" ends (the control box is not built yet)" run_saver settings 60 /c
+check "\"/c:1234\" ends too" run_saver settings2 60 /c:1234
+check "\"/c\" loaded no show" has_line "$(trace_of settings)" "settings"
+check "\"/a\" ends without crashing" run_saver password 60 /a
+check "\"/a\" loads the show window before the password call, then leaves through the exit path" \
+  in_order "$(trace_of password)" "load begin" "cursor hidden" "load end" "password" "ssr false" "cursor shown" "end"
+check "\"/a\" does not set the saver flag" bash -c "! grep -qx 'ssr true' '$(trace_of password)'"
+
+echo "--- preview"
+wine "$pane" "$wine_scr" 60 >"$work/preview.log" 2>&1
+pane_rc=$?
+tr -d '\r' <"$work/preview.log" | sed 's/^/     /'
+check "preview child covers the pane and ends with it" test "$pane_rc" -eq 0
+check "\"/p\" with no window number ends at once" run_saver preview_none 60 /p
+check "\"/p\" with a number that is no window ends at once" run_saver preview_bad 60 /p 123456
+
+finish

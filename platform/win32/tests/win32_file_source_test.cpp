@@ -1,0 +1,67 @@
+// Reading files by UTF-8 path through the wide C runtime.
+#include "platform/win32/file_source_win.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace lumivane::win32 {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileSourceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / fs::path(u8"lumivane_files_\u00e5\u65b0");
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string Write(const std::u8string& name, const std::string& bytes) {
+    const fs::path path = dir_ / fs::path(name);
+    std::ofstream(path, std::ios::binary) << bytes;
+    const std::u8string u8 = path.u8string();
+    return std::string(u8.begin(), u8.end());
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(FileSourceTest, ReadsWholeFilesByUtf8Path) {
+  WinFileSource files;
+  const std::string bytes("BM\0\x01\xff\r\n\x1a tail", 12);
+  const auto got = files.ReadAll(Write(u8"pop1 \u00e9\u0416.wav", bytes));
+  ASSERT_TRUE(got.has_value());
+  EXPECT_EQ(std::string(got->begin(), got->end()), bytes);
+
+  const auto empty = files.ReadAll(Write(u8"empty.bmp", ""));
+  ASSERT_TRUE(empty.has_value());
+  EXPECT_TRUE(empty->empty());
+
+  const std::string big(200 * 1024 + 7, 'x');
+  const auto large = files.ReadAll(Write(u8"large.bmp", big));
+  ASSERT_TRUE(large.has_value());
+  EXPECT_EQ(large->size(), big.size());
+}
+
+TEST_F(FileSourceTest, UnreadablePathsGiveNothing) {
+  WinFileSource files;
+  const std::u8string dir = dir_.u8string();
+  const std::string folder(dir.begin(), dir.end());
+  for (const std::string& path : {std::string(), folder, folder + "\\missing.bmp",
+                                  std::string("C:\\Ondrevik\\no\\such\\folder\\bg.bmp"), std::string("a\xFF.bmp")}) {
+    EXPECT_FALSE(files.ReadAll(path).has_value()) << path;
+  }
+}
+
+TEST_F(FileSourceTest, FilesOverTheLimitGiveNothing) {
+  WinFileSource files(1000);
+  EXPECT_TRUE(files.ReadAll(Write(u8"at_limit", std::string(1000, 'a'))).has_value());
+  EXPECT_FALSE(files.ReadAll(Write(u8"over_limit", std::string(1001, 'a'))).has_value());
+}
+
+}  // namespace
+}  // namespace lumivane::win32

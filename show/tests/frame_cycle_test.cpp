@@ -1,0 +1,345 @@
+// The frame cycle: order of a frame, rises and their pacing, the burst step and burst sounds.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "support/show_rig.h"
+
+namespace lumivane::testing {
+namespace {
+
+using tables::Shell;
+
+// Puts a burst on screen, as if its shell had just started.
+void StartBurst(ShowRig& rig, Shell kind, int n) {
+  if (kind == Shell::kRocket) {
+    rig.state().rocketBursting[n] = true;
+  } else {
+    rig.state().airburstActive[n] = true;
+  }
+}
+
+SpriteId BurstSprite(ShowRig& rig, Shell kind, int n) {
+  return kind == Shell::kRocket ? rig.state().rocketBurstSprite[n] : rig.state().airburstSprite[n];
+}
+
+TEST(Frame, WithNothingOnScreenClearsDrawsBackgroundAndFlips) {
+  ShowRig rig;
+  rig.LoadQuiet();
+  EXPECT_EQ(rig.Frame(), (CallLog{"D 8 0", "D 5 1", "D 6"}));
+}
+
+TEST(BurstStep, GrowsThenHoldsAtItsCap) {
+  const struct {
+    const char* name;
+    Shell kind;
+    int n;
+    int start_w, start_h;
+    std::vector<int> widths, heights;
+  } cases[] = {
+      {"rocket 1", Shell::kRocket, 1, 6, 6,
+       {6, 36, 66, 96, 126, 156, 150, 150}, {6, 36, 66, 96, 126, 156, 151, 151}},
+      {"airburst 1", Shell::kAirburst, 1, 1, 1,
+       {1, 36, 71, 106, 141, 175, 175}, {1, 32, 63, 94, 125, 157, 157}},
+      {"rocket 2", Shell::kRocket, 2, 5, 4,
+       {5, 35, 65, 95, 125, 150, 150}, {4, 28, 52, 76, 100, 120, 120}},
+      {"rocket 9", Shell::kRocket, 9, 6, 6,
+       {6, 46, 86, 126, 166, 206, 205}, {6, 46, 86, 126, 166, 206, 205}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShowRig rig;
+    rig.LoadQuiet();
+    const SpriteId id = BurstSprite(rig, c.kind, c.n);
+    rig.sprite(id).width = c.start_w;
+    rig.sprite(id).height = c.start_h;
+    StartBurst(rig, c.kind, c.n);
+    std::vector<int> widths, heights;
+    for (std::size_t i = 0; i < c.widths.size(); ++i) {
+      rig.Frame();
+      const ShowState& s = rig.form.state();
+      widths.push_back(c.kind == Shell::kRocket ? s.rocketWidth[c.n] : s.airburstWidth[c.n]);
+      heights.push_back(c.kind == Shell::kRocket ? s.rocketHeight[c.n] : s.airburstHeight[c.n]);
+    }
+    EXPECT_EQ(widths, c.widths);
+    EXPECT_EQ(heights, c.heights);
+  }
+}
+
+TEST(BurstStep, Rocket2LeavesWidths119And120Alone) {
+  const struct {
+    int width;
+    CallLog resize;  // the size calls of the frame
+  } cases[] = {
+      {118, {"D 43 6 70", "D 42 6 148"}},
+      {119, {}},
+      {120, {}},
+      {121, {"D 43 6 120", "D 42 6 150"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    ShowRig rig;
+    rig.LoadQuiet();
+    const SpriteId id = rig.state().rocketBurstSprite[2];
+    ASSERT_EQ(id, 6);
+    rig.sprite(id).width = c.width;
+    rig.sprite(id).height = 46;
+    StartBurst(rig, Shell::kRocket, 2);
+    CallLog resize;
+    for (const auto& line : rig.Frame()) {
+      if (line.rfind("D 43 ", 0) == 0 || line.rfind("D 42 ", 0) == 0) resize.push_back(line);
+    }
+    EXPECT_EQ(resize, c.resize);
+  }
+}
+
+TEST(BurstStep, CentresWithHalvesToEven) {
+  const struct {
+    int x, y, width, height;
+    int left, top;
+  } cases[] = {
+      {10, 130, 35, 151, -8, 54},   // -7.5 → -8, 54.5 → 54
+      {11, 130, 35, 150, -6, 55},   // -6.5 → -6
+      {0, 90, 1, 1, 0, 90},         // -0.5 → 0, 89.5 → 90
+      {300, 165, 175, 154, 212, 88},
+      {789, 90, 205, 205, 686, -12},  // 686.5 → 686, -12.5 → -12
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.x << "," << c.y << " " << c.width << "x" << c.height);
+    ShowRig rig;
+    rig.LoadQuiet();
+    rig.state().rocketX[1] = c.x;
+    rig.state().rocketApexY[1] = std::int16_t(c.y);
+    const SpriteId id = rig.state().rocketBurstSprite[1];
+    rig.sprite(id).width = c.width;
+    rig.sprite(id).height = c.height;
+    StartBurst(rig, Shell::kRocket, 1);
+    const CallLog frame = rig.Frame();
+    const std::string sid = std::to_string(id);
+    const int set_x = IndexOf(frame, "D 7 " + sid + " " + std::to_string(c.left));
+    ASSERT_GE(set_x, 0);
+    EXPECT_EQ(frame[std::size_t(set_x) + 1], "D 14 " + sid + " " + std::to_string(c.top));
+    EXPECT_EQ(frame[std::size_t(set_x) + 2], "D 5 " + sid);
+  }
+}
+
+TEST(BurstStep, HugeReadBackSizesDoNotOverflow) {
+  ShowRig rig;
+  rig.LoadQuiet();
+  const SpriteId id = rig.state().rocketBurstSprite[1];
+  rig.sprite(id).width = 6;
+  rig.sprite(id).height = 2147483647;
+  StartBurst(rig, Shell::kRocket, 1);
+  const CallLog frame = rig.Frame();
+  EXPECT_GE(IndexOf(frame, "D 43 " + std::to_string(id) + " 2147483647"), 0);
+  EXPECT_GE(IndexOf(frame, "D 14 " + std::to_string(id) + " -1073741694"), 0);
+}
+
+TEST(BurstStep, EndsOnItsEndFrameWhichIsNeverDrawn) {
+  const struct {
+    Shell kind;
+    int n;
+    int end_frame, reset_h, reset_w, range;
+  } cases[] = {
+      {Shell::kRocket, 1, 4, 6, 6, 790},   {Shell::kAirburst, 1, 5, 1, 1, 780},
+      {Shell::kAirburst, 2, 5, 6, 6, 780}, {Shell::kRocket, 2, 4, 4, 5, 780},
+      {Shell::kAirburst, 3, 4, 6, 8, 780}, {Shell::kRocket, 3, 4, 8, 9, 780},
+      {Shell::kAirburst, 4, 4, 5, 4, 780}, {Shell::kRocket, 4, 4, 4, 8, 780},
+      {Shell::kAirburst, 5, 4, 1, 1, 780}, {Shell::kRocket, 5, 4, 1, 1, 780},
+      {Shell::kAirburst, 6, 4, 1, 1, 780}, {Shell::kRocket, 6, 4, 1, 1, 780},
+      {Shell::kAirburst, 7, 4, 1, 1, 780}, {Shell::kRocket, 7, 4, 1, 1, 780},
+      {Shell::kAirburst, 8, 4, 1, 1, 780}, {Shell::kRocket, 8, 4, 1, 1, 780},
+      {Shell::kAirburst, 9, 4, 1, 1, 780}, {Shell::kRocket, 9, 6, 6, 6, 780},
+  };
+  for (const auto& c : cases) {
+    const bool rocket = c.kind == Shell::kRocket;
+    SCOPED_TRACE((rocket ? "rocket " : "airburst ") + std::to_string(c.n));
+    ShowRig rig;
+    rig.host.tick = 123456;
+    rig.LoadQuiet();
+    ShowState& s = rig.state();
+    StartBurst(rig, c.kind, c.n);
+    (rocket ? s.rocketStage : s.airburstStage)[c.n] = 4;
+    (rocket ? s.rocketLaunchCount : s.airburstCount)[c.n] = 25;
+    const SpriteId id = BurstSprite(rig, c.kind, c.n);
+
+    Random twin = rig.random;  // the generator as the burst end will find it
+    int frames = 0;
+    while ((rocket ? s.rocketBursting : s.airburstActive)[c.n] && frames < 20) {
+      rig.Frame();
+      ++frames;
+    }
+    std::vector<int> drawn;
+    for (int f = 1; f < c.end_frame; ++f) drawn.push_back(f);
+    EXPECT_EQ(rig.sprite(id).drawn, drawn);
+    EXPECT_EQ((rocket ? s.rocketStage : s.airburstStage)[c.n], 0);
+    EXPECT_EQ((rocket ? s.rocketLaunchCount : s.airburstCount)[c.n], 0);
+    EXPECT_EQ(rig.sprite(id).height, c.reset_h);
+    EXPECT_EQ(rig.sprite(id).width, c.reset_w);
+    EXPECT_EQ(rig.sprite(id).frame, 1);
+    twin.Reseed(123456);
+    EXPECT_EQ((rocket ? s.rocketX : s.airburstX)[c.n], int(std::floor(twin.Next() * c.range)));
+  }
+}
+
+TEST(BurstStep, AnimatesOnlyAtStage4) {
+  for (const std::int16_t stage : {0, 1, 3, 5, 8}) {
+    SCOPED_TRACE(stage);
+    ShowRig rig;
+    rig.LoadQuiet();
+    StartBurst(rig, Shell::kAirburst, 3);
+    rig.state().airburstStage[3] = stage;
+    for (int i = 0; i < 10; ++i) {
+      for (const auto& line : rig.Frame()) ASSERT_EQ(line.rfind("D 63", 0), std::string::npos);
+    }
+    EXPECT_TRUE(rig.state().airburstActive[3]);
+  }
+  // At stage 4 a frame is stepped only when its delay has run out.
+  ShowRig rig;
+  rig.LoadQuiet();
+  StartBurst(rig, Shell::kAirburst, 3);
+  rig.state().airburstStage[3] = 4;
+  rig.display.delay_elapsed = false;
+  rig.Frame();
+  EXPECT_EQ(rig.sprite(rig.state().airburstSprite[3]).frame, 1);
+  rig.display.delay_elapsed = true;
+  rig.Frame();
+  EXPECT_EQ(rig.sprite(rig.state().airburstSprite[3]).frame, 2);
+}
+
+TEST(BurstSounds, OneSoundPerBurstInItsFirstFrame) {
+  ShowRig rig;
+  rig.LoadQuiet();
+  StartBurst(rig, Shell::kAirburst, 1);
+  rig.state().airburstStage[1] = 4;
+  std::vector<int> frames_with_sound;
+  for (int frame = 1; rig.state().airburstActive[1] && frame < 20; ++frame) {
+    const auto sounds = Filter(rig.Frame(), "S ");
+    if (!sounds.empty()) {
+      EXPECT_EQ(sounds, CallLog{"S 2 104 -1 -1"});
+      frames_with_sound.push_back(frame);
+    }
+  }
+  EXPECT_FALSE(rig.state().airburstActive[1]);
+  EXPECT_EQ(frames_with_sound, std::vector<int>{1});
+}
+
+TEST(BurstSounds, SimultaneousBurstsSoundInTheirOwnOrder) {
+  ShowRig rig({{"FlagsWavy", "1"}, {"Clock", "1"}});
+  rig.LoadQuiet();
+  StartBurst(rig, Shell::kAirburst, 2);
+  StartBurst(rig, Shell::kRocket, 1);
+  StartBurst(rig, Shell::kAirburst, 1);
+  StartBurst(rig, Shell::kRocket, 9);
+  const CallLog frame = rig.Frame();
+  EXPECT_EQ(Filter(frame, "S "),
+            (CallLog{"S 2 103 -1 -1", "S 2 104 -1 -1", "S 2 103 -1 -1", "S 2 104 -1 -1"}));
+  // Between the flags and the clock.
+  const int first_sound = IndexOf(frame, "S 2 103 -1 -1");
+  EXPECT_GT(first_sound, IndexOf(frame, "D 5 " + std::to_string(rig.state().rightFlagSprite)));
+  EXPECT_LT(first_sound, IndexOf(frame, "D 44 Arial 16 1 0 0 0"));
+}
+
+TEST(BurstSounds, OffUnlessSoundExplodeIsExactly1) {
+  for (const char* value : {"0", "2", "-1"}) {
+    SCOPED_TRACE(value);
+    ShowRig rig({{"SoundExplode", value}});
+    rig.LoadQuiet();
+    StartBurst(rig, Shell::kAirburst, 1);
+    StartBurst(rig, Shell::kRocket, 9);
+    EXPECT_TRUE(Filter(rig.Frame(), "S ").empty());
+  }
+}
+
+TEST(RisingPhase, LaunchSoundOncePerLaunchFromTheRocketsBuffer) {
+  const BufferId buffer[] = {0, 101, 101, 102, 102, 101, 102, 101, 101, 102};
+  for (int rocket = 1; rocket <= 9; ++rocket) {
+    SCOPED_TRACE(rocket);
+    ShowRig rig;
+    rig.LoadQuiet();
+    rig.state().trailerActive[rocket] = true;
+    EXPECT_EQ(Filter(rig.Frame(), "S "),
+              CallLog{"S 2 " + std::to_string(buffer[rocket]) + " -1 -1"});
+    EXPECT_TRUE(Filter(rig.Frame(), "S ").empty());
+  }
+}
+
+TEST(RisingPhase, SilentLaunchIsNotReplayedWhenSoundComesBack) {
+  ShowRig rig({{"SoundShoot", "0"}});
+  rig.LoadQuiet();
+  rig.state().trailerActive[4] = true;
+  EXPECT_TRUE(Filter(rig.Frame(), "S ").empty());
+  EXPECT_FALSE(rig.state().rocketSoundPending[4]);
+  rig.settings().SoundShoot = 1;
+  EXPECT_TRUE(Filter(rig.Frame(), "S ").empty());
+}
+
+TEST(RisingPhase, DrawsSparksThenStepsAtMostEvery50Ms) {
+  const struct {
+    std::uint32_t last, now;
+    bool steps;
+  } cases[] = {
+      {0, 1000000, true},
+      {1000, 1049, false},
+      {1000, 1050, true},
+      {0xFFFFFFF0u, 0x20, false},  // 48 ms across the wrap
+      {0xFFFFFFF0u, 0x22, true},   // 50 ms across the wrap
+      {0x7FFFFFF0u, 0x80000022u, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.last << " → " << c.now);
+    ShowRig rig;
+    rig.LoadQuiet();
+    rig.state().trailerActive[5] = true;
+    rig.state().rocketSoundPending[5] = false;
+    rig.state().lastTrailerStepTick[5] = c.last;
+    rig.host.tick = c.now;
+    rig.host.tick_step = 7;
+    const CallLog frame = rig.Frame();
+    const auto& sparks = rig.state().trailerSparks[5];
+    // Sparks 0 … 20 drawn in order, straight after the background.
+    for (int i = 0; i < 21; ++i) {
+      EXPECT_EQ(frame[std::size_t(2 + i)], "D 5 " + std::to_string(sparks[std::size_t(i)]));
+    }
+    const bool stepped = IndexOf(frame, "D 21 " + std::to_string(sparks[0])) >= 0;
+    EXPECT_EQ(stepped, c.steps);
+    // The time stored is read after the step.
+    EXPECT_EQ(rig.state().lastTrailerStepTick[5], c.steps ? c.now + 7 : c.last);
+  }
+}
+
+TEST(RisingPhase, RiseEndingInAStepBurstsInTheSameFrame) {
+  ShowRig rig;
+  rig.LoadQuiet();
+  ShowState& s = rig.state();
+  s.trailerActive[1] = true;
+  s.rocketSoundPending[1] = false;
+  for (const SpriteId spark : s.trailerSparks[1]) rig.sprite(spark).y = 120;
+  s.trailerTopCount[1] = 19;
+  const CallLog frame = rig.Frame();
+  EXPECT_TRUE(s.rocketBursting[1]);
+  EXPECT_FALSE(s.trailerActive[1]);
+  const std::string burst = std::to_string(s.rocketBurstSprite[1]);
+  EXPECT_GT(IndexOf(frame, "D 5 " + burst), IndexOf(frame, "D 21 " + std::to_string(s.trailerSparks[1][20])));
+  EXPECT_EQ(Filter(frame, "S "), CallLog{"S 2 103 -1 -1"});
+  // The sparks are not drawn while the rocket bursts.
+  EXPECT_EQ(IndexOf(rig.Frame(), "D 5 " + std::to_string(s.trailerSparks[1][0])), -1);
+}
+
+TEST(RisingPhase, RelaunchDuringABurstRisesForOneFrame) {
+  ShowRig rig;
+  rig.LoadQuiet();
+  ShowState& s = rig.state();
+  s.rocketBursting[7] = true;
+  s.trailerActive[7] = true;
+  s.rocketSoundPending[7] = true;
+  const CallLog frame = rig.Frame();
+  EXPECT_LT(IndexOf(frame, "D 5 " + std::to_string(s.trailerSparks[7][20])),
+            IndexOf(frame, "D 47 " + std::to_string(s.rocketBurstSprite[7])));
+  EXPECT_EQ(Filter(frame, "S 2 101"), CallLog{"S 2 101 -1 -1"});
+  EXPECT_FALSE(s.trailerActive[7]);
+  EXPECT_EQ(IndexOf(rig.Frame(), "D 5 " + std::to_string(s.trailerSparks[7][0])), -1);
+}
+
+}  // namespace
+}  // namespace lumivane::testing

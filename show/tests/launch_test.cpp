@@ -1,0 +1,182 @@
+// The launch timer: thresholds, stages, counts and spark resets.
+#include <gtest/gtest.h>
+
+#include "support/show_rig.h"
+
+namespace lumivane::testing {
+namespace {
+
+using tables::Shell;
+
+void Enable(ShowRig& rig, Shell kind, int n) {
+  if (kind == Shell::kRocket) {
+    rig.state().rocketEnabled[n] = true;
+  } else {
+    rig.state().airburstEnabled[n] = true;
+  }
+}
+
+bool Started(ShowRig& rig, Shell kind, int n) {
+  return kind == Shell::kRocket ? rig.state().trailerActive[n] : rig.state().airburstActive[n];
+}
+
+TEST(Launch, EarliestAndCertainStarts) {
+  const struct {
+    Shell kind;
+    int n;
+    int earliest, certain;
+  } cases[] = {
+      {Shell::kRocket, 9, 21, 36},   {Shell::kAirburst, 1, 28, 41}, {Shell::kRocket, 1, 23, 37},
+      {Shell::kAirburst, 2, 24, 37}, {Shell::kRocket, 2, 26, 38},   {Shell::kAirburst, 3, 21, 35},
+      {Shell::kRocket, 3, 22, 38},   {Shell::kAirburst, 4, 24, 38}, {Shell::kRocket, 4, 25, 39},
+      {Shell::kAirburst, 5, 23, 37}, {Shell::kRocket, 5, 27, 39},   {Shell::kAirburst, 6, 26, 38},
+      {Shell::kRocket, 6, 24, 39},   {Shell::kAirburst, 7, 29, 39}, {Shell::kRocket, 7, 22, 35},
+      {Shell::kAirburst, 8, 27, 37}, {Shell::kRocket, 8, 21, 36},   {Shell::kAirburst, 9, 20, 34},
+  };
+  for (const auto& c : cases) {
+    for (const auto& [r, expected] : {std::pair{0.0, c.earliest}, std::pair{kAlmostOne, c.certain}}) {
+      SCOPED_TRACE(::testing::Message() << (c.kind == Shell::kRocket ? "rocket " : "airburst ")
+                                        << c.n << " r " << r);
+      ShowRig rig;
+      rig.LoadQuiet();
+      rig.display.recording = false;
+      rig.random.fallback = r;
+      Enable(rig, c.kind, c.n);
+      int tick = 0;
+      while (!Started(rig, c.kind, c.n) && tick < 100) {
+        rig.form.Timer2Tick();
+        ++tick;
+      }
+      EXPECT_EQ(tick, expected);
+    }
+  }
+}
+
+TEST(Launch, EntriesThatAreNotEnabledAreLeftAlone) {
+  ShowRig rig;
+  rig.LoadQuiet();
+  rig.random.fallback = 0;
+  ShowState& s = rig.state();
+  s.rocketBursting[1] = true;
+  s.rocketStage[1] = 3;
+  s.airburstActive[2] = true;
+  s.airburstStage[2] = 3;
+  for (int i = 0; i < 100; ++i) rig.form.Timer2Tick();
+  EXPECT_EQ(s.rocketLaunchCount[1], 0);
+  EXPECT_EQ(s.rocketStage[1], 3);
+  EXPECT_EQ(s.airburstCount[2], 0);
+  EXPECT_EQ(s.airburstStage[2], 3);
+  // Rocket 9 needs no enabling.
+  EXPECT_GT(s.rocketLaunchCount[9], 0);
+}
+
+TEST(Launch, StageRuns1To8AndAgainWhileBursting) {
+  ShowRig rig;
+  rig.LoadQuiet();
+  rig.display.recording = false;
+  ShowState& s = rig.state();
+  Enable(rig, Shell::kAirburst, 2);
+  Enable(rig, Shell::kRocket, 6);
+  s.airburstActive[2] = true;
+  s.rocketBursting[6] = true;
+  s.rocketStage[4] = 9;  // out of range and not bursting: still brought back to 1
+  Enable(rig, Shell::kRocket, 4);
+  std::vector<int> airburst, rocket;
+  for (int i = 0; i < 10; ++i) {
+    rig.form.Timer2Tick();
+    airburst.push_back(s.airburstStage[2]);
+    rocket.push_back(s.rocketStage[6]);
+  }
+  const std::vector<int> expected = {1, 2, 3, 4, 5, 6, 7, 8, 1, 2};
+  EXPECT_EQ(airburst, expected);
+  EXPECT_EQ(rocket, expected);
+  EXPECT_EQ(s.rocketStage[4], 1);
+}
+
+TEST(Launch, SparkResets) {
+  for (int rocket = 1; rocket <= 9; ++rocket) {
+    SCOPED_TRACE(rocket);
+    const bool every_tick = rocket <= 3;
+    ShowRig rig;
+    rig.LoadQuiet();
+    rig.random.fallback = 0;
+    ShowState& s = rig.state();
+    s.rocketEnabled[rocket] = true;
+    const auto& sparks = s.trailerSparks[rocket];
+    for (const SpriteId spark : sparks) rig.sprite(spark).y = 200;
+
+    // A tick on which the test does not pass.
+    rig.form.Timer2Tick();
+    EXPECT_FALSE(s.trailerActive[rocket]);
+    EXPECT_EQ(rig.sprite(sparks[20]).y, every_tick ? 400 : 200);
+
+    // A tick on which it passes: each spark gets its x, then its y, once.
+    rig.log.clear();
+    s.rocketLaunchCount[rocket] = 100;
+    s.rocketSoundPending[rocket] = false;
+    s.rocketX[rocket] = 321;
+    rig.form.Timer2Tick();
+    EXPECT_TRUE(s.trailerActive[rocket]);
+    EXPECT_TRUE(s.rocketSoundPending[rocket]);
+    CallLog expected;
+    for (const SpriteId spark : sparks) {
+      expected.push_back("D 7 " + std::to_string(spark) + " 322");
+      expected.push_back("D 14 " + std::to_string(spark) + " 400");
+    }
+    CallLog placed;
+    for (const auto& line : rig.log) {
+      for (const SpriteId spark : sparks) {
+        const std::string id = " " + std::to_string(spark) + " ";
+        if ((line.rfind("D 7 ", 0) == 0 || line.rfind("D 14 ", 0) == 0) &&
+            line.find(id) == line.find(' ', 2)) {
+          placed.push_back(line);
+        }
+      }
+    }
+    EXPECT_EQ(placed, expected);
+  }
+}
+
+TEST(Launch, RelaunchWhileBurstingKeepsTheSightingCount) {
+  ShowRig rig;
+  rig.LoadQuiet();
+  rig.random.fallback = 0;
+  ShowState& s = rig.state();
+  s.rocketEnabled[5] = true;
+  s.rocketBursting[5] = true;
+  s.rocketLaunchCount[5] = 30;
+  s.trailerTopCount[5] = 7;
+  for (int i = 0; i < 3; ++i) {
+    s.trailerActive[5] = false;
+    s.rocketSoundPending[5] = false;
+    rig.form.Timer2Tick();
+    EXPECT_TRUE(s.trailerActive[5]);
+    EXPECT_TRUE(s.rocketSoundPending[5]);
+  }
+  EXPECT_EQ(s.trailerTopCount[5], 7);
+}
+
+TEST(Launch, CountsStopAt32767) {
+  ShowRig rig;
+  rig.LoadQuiet();
+  rig.display.recording = false;
+  rig.random.fallback = kAlmostOne;
+  ShowState& s = rig.state();
+  Enable(rig, Shell::kRocket, 1);
+  Enable(rig, Shell::kAirburst, 1);
+  s.airburstActive[1] = true;
+  s.rocketBursting[1] = true;
+  for (int i = 0; i < 33000; ++i) {
+    rig.form.Timer2Tick();
+    ASSERT_GE(s.rocketStage[1], 1);
+    ASSERT_LE(s.rocketStage[1], 8);
+  }
+  EXPECT_EQ(s.rocketLaunchCount[9], 32767);
+  EXPECT_EQ(s.rocketLaunchCount[1], 32767);
+  EXPECT_EQ(s.airburstCount[1], 32767);
+  EXPECT_TRUE(s.airburstActive[1]);
+  EXPECT_TRUE(s.trailerActive[9]);
+}
+
+}  // namespace
+}  // namespace lumivane::testing

@@ -1,0 +1,255 @@
+// The load sequence and the sprite catalogue it builds.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <tuple>
+
+#include "support/show_rig.h"
+
+namespace lumivane::testing {
+namespace {
+
+// The calls naming each sprite, as "<op> <args after the id>", creation left out.
+std::map<SpriteId, std::vector<std::string>> CallsBySprite(const CallLog& log) {
+  std::map<SpriteId, std::vector<std::string>> out;
+  for (const auto& line : log) {
+    if (line.rfind("D ", 0) != 0) continue;
+    std::istringstream in(line.substr(2));
+    std::string op;
+    SpriteId id = 0;
+    if (!(in >> op >> id) || op == "4") continue;
+    std::string rest;
+    std::getline(in, rest);
+    out[id].push_back(op + rest);
+  }
+  return out;
+}
+
+std::vector<std::string> CallsOn(const CallLog& log, SpriteId id) { return CallsBySprite(log)[id]; }
+
+// Each line reduced to what the load order cares about, runs of the same kind collapsed.
+std::vector<std::string> Milestones(const CallLog& log) {
+  std::vector<std::string> out;
+  for (const auto& line : log) {
+    std::string kind;
+    if (line.rfind("R ", 0) == 0) {
+      kind = line.substr(0, line.find(' ', 2));
+    } else if (line.rfind("W ", 0) == 0) {
+      kind = "W";
+    } else if (line == "D vis 0" || line.rfind("D 3 ", 0) == 0 || line.rfind("H ", 0) == 0 ||
+               line == "S vis 0") {
+      kind = line;
+    } else if (line.rfind("D ", 0) == 0) {
+      kind = "D sprites";
+    } else {
+      kind = line.substr(0, line.find(' ', 2));  // "S 3", "S 1", "S 21"
+    }
+    if (out.empty() || out.back() != kind) out.push_back(kind);
+  }
+  return out;
+}
+
+TEST(Load, RunsItsStepsInOrder) {
+  ShowRig rig;
+  rig.form.Load();
+  const std::vector<std::string> expected = {
+      "H hook",    "R System",  "D vis 0", "S vis 0", "H window 0", "R Startup", "H cursor 0",
+      "D 3 800 600 16 ''", "D sprites", "S 3", "S 1", "S 21"};
+  EXPECT_EQ(Milestones(rig.log), expected);
+  EXPECT_FALSE(rig.form.ended());
+}
+
+TEST(Load, FirstRunSeedsBeforeAnySettingIsRead) {
+  for (const std::string set_reg : {"", "3", "two"}) {
+    SCOPED_TRACE("SetReg '" + set_reg + "'");
+    ShowRig rig({}, /*seeded=*/false);
+    if (!set_reg.empty()) rig.store.Put("System", "SetReg", set_reg);
+    rig.form.Load();
+    const std::vector<std::string> expected = {
+        "H hook",    "R System",  "W", "D vis 0", "S vis 0", "H window 0", "R Startup",
+        "H cursor 0", "D 3 800 600 16 ''", "D sprites", "S 3", "S 1", "S 21"};
+    EXPECT_EQ(Milestones(rig.log), expected);
+    EXPECT_EQ(Filter(rig.log, "W ").back(), "W System SetReg 2");
+    // The seeded values are what the show then reads.
+    EXPECT_EQ(rig.form.settings().MouseSens, 4);
+    EXPECT_EQ(rig.form.settings().LogoName, "Default");
+  }
+}
+
+TEST(Load, SecondLoadCallDoesNothing) {
+  ShowRig rig;
+  rig.LoadQuiet();
+  rig.form.Load();
+  EXPECT_TRUE(rig.log.empty());
+}
+
+TEST(Catalogue, Makes211SpritesBackgroundFirst) {
+  ShowRig rig;
+  rig.form.Load();
+  EXPECT_EQ(Filter(rig.log, "D 4 ").size(), 211u);
+  ASSERT_EQ(rig.display.created.size(), 211u);
+  const SpriteId bg = rig.form.state().backgroundSprite;
+  EXPECT_EQ(bg, rig.display.created[0]);
+  EXPECT_EQ(CallsOn(rig.log, bg),
+            (std::vector<std::string>{"38 1 /assets/bg.bmp -2", "7 0", "14 200"}));
+}
+
+TEST(Catalogue, BurstSpritesByFileNumber) {
+  struct Row {
+    bool rocket;
+    int number;
+    int frames;
+    int x, y;
+  };
+  // File numbers 01 to 18, in creation order.
+  const Row rows[] = {{true, 9, 6, 165, 90},    {false, 1, 5, 500, 90},  {true, 1, 5, 10, 130},
+                      {false, 2, 5, 275, 200},  {true, 2, 5, 550, 100},  {false, 3, 4, 60, 140},
+                      {true, 3, 4, 300, 165},   {false, 4, 4, 580, 145}, {true, 4, 4, 380, 120},
+                      {false, 5, 4, 610, 180},  {true, 5, 4, 100, 110},  {false, 6, 4, 450, 100},
+                      {true, 6, 4, 30, 100},    {false, 7, 4, 720, 140}, {true, 7, 4, 210, 110},
+                      {false, 8, 4, 520, 170},  {true, 8, 4, 75, 95},    {false, 9, 4, 350, 110}};
+  ShowRig rig;
+  rig.form.Load();
+  const ShowState& s = rig.form.state();
+  int file = 0;
+  for (const Row& row : rows) {
+    ++file;
+    SCOPED_TRACE("file " + std::to_string(file));
+    const SpriteId id = row.rocket ? s.rocketBurstSprite[row.number] : s.airburstSprite[row.number];
+    EXPECT_EQ(id, rig.display.created[std::size_t(file)]);
+    char stem[8];
+    std::snprintf(stem, sizeof stem, "LV%02d", file);
+    std::vector<std::string> expected;
+    const char* letters = " bcdef";
+    for (int f = 1; f <= row.frames; ++f) {
+      const std::string name = f == 1 ? std::string(stem) : std::string(stem) + letters[f - 1];
+      expected.push_back("38 " + std::to_string(f) + " /assets/" + name + ".BMP -1");
+    }
+    expected.insert(expected.end(), {"17 100", "15 1", "7 " + std::to_string(row.x),
+                                     "14 " + std::to_string(row.y), "43 1", "42 1"});
+    EXPECT_EQ(CallsOn(rig.log, id), expected);
+  }
+}
+
+TEST(Catalogue, SparksStartOneToThreePixelsRightOfTheColumn) {
+  const char* files[] = {"", "03", "01", "03", "01", "02", "03", "01", "02", "02"};
+  const struct {
+    double r;
+    int offset;
+  } cases[] = {{0.0, 1}, {0.34, 2}, {0.67, 3}, {kAlmostOne, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("r " + std::to_string(c.r));
+    ShowRig rig;
+    rig.random.fallback = c.r;
+    rig.form.Load();
+    const ShowState& s = rig.form.state();
+    // Built rocket 9 first, straight after the bursts.
+    EXPECT_EQ(s.trailerSparks[9][0], rig.display.created[19]);
+    EXPECT_EQ(s.trailerSparks[8][20], rig.display.created[207]);
+    auto calls = CallsBySprite(rig.log);
+    for (int rocket = 1; rocket <= 9; ++rocket) {
+      for (const SpriteId spark : s.trailerSparks[rocket]) {
+        const std::string x = std::to_string(s.rocketX[rocket] + c.offset);
+        EXPECT_EQ(calls[spark],
+                  (std::vector<std::string>{
+                      std::string("38 1 /assets/") + files[rocket] + "trailer.bmp -2", "7 " + x,
+                      "14 400"}));
+      }
+    }
+  }
+}
+
+TEST(Catalogue, FlagsWaveTwoFramesApart) {
+  ShowRig rig;
+  rig.form.Load();
+  const ShowState& s = rig.form.state();
+  for (const auto& [id, first, x] :
+       {std::tuple{s.leftFlagSprite, 1, 2}, std::tuple{s.rightFlagSprite, 3, 720}}) {
+    std::vector<std::string> expected;
+    for (int f = 1; f <= 10; ++f) {
+      char name[40];
+      std::snprintf(name, sizeof name, "38 %d /assets/wavyflag%02d.BMP -1", f, f);
+      expected.push_back(name);
+    }
+    expected.insert(expected.end(), {"17 125", "15 " + std::to_string(first),
+                                     "7 " + std::to_string(x), "14 525"});
+    EXPECT_EQ(CallsOn(rig.log, id), expected);
+  }
+  EXPECT_EQ(s.leftFlagSprite, rig.display.created[208]);
+  EXPECT_EQ(s.rightFlagSprite, rig.display.created[209]);
+}
+
+TEST(Catalogue, LogoIsTheBannerOnlyForExactlyDefault) {
+  std::vector<std::string> banner;
+  for (int f = 1; f <= 8; ++f) {
+    char line[40];
+    std::snprintf(line, sizeof line, "38 %d /assets/Sarvel%02d.BMP -1", f, f);
+    banner.push_back(line);
+  }
+  banner.insert(banner.end(), {"17 250", "15 1", "7 310", "14 500"});
+  const struct {
+    std::string name;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"Default", banner},
+      {"default", {"38 1 default -1", "7 310", "14 500"}},
+      {"", {"38 1 '' -1", "7 310", "14 500"}},
+      {"/home/u/my logo.bmp", {"38 1 /home/u/my logo.bmp -1", "7 310", "14 500"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("LogoName '" + c.name + "'");
+    ShowRig rig({{"LogoName", c.name}});
+    rig.form.Load();
+    EXPECT_EQ(rig.form.state().logoSprite, rig.display.created.back());
+    EXPECT_EQ(CallsOn(rig.log, rig.form.state().logoSprite), c.calls);
+  }
+}
+
+TEST(Catalogue, FailedDisplayOpenEndsTheShowCleanly) {
+  ShowRig rig;
+  rig.display.open_result = false;
+  rig.form.Load();
+  EXPECT_EQ(Filter(rig.log, "H msg "),
+            std::vector<std::string>{
+                "H msg This program requires that you use a monitor that is capable of displaying "
+                "64K colors.|Error opening Direct Draw!|0"});
+  EXPECT_TRUE(rig.display.created.empty());
+  // The sounds are loaded as usual, then the exit path runs as on input.
+  const int end_of_load = IndexOf(rig.log, "S 21 104 0");
+  ASSERT_GE(end_of_load, 0);
+  const CallLog exit(rig.log.begin() + end_of_load + 1, rig.log.end());
+  EXPECT_EQ(exit, (CallLog{"S 8", "S 3 101", "S 3 102", "S 3 103", "S 3 104", "H ssr 0", "H close",
+                           "S 3 101", "S 3 102", "S 3 103", "S 3 104", "S 8", "H cursor 1",
+                           "H end"}));
+  EXPECT_TRUE(rig.form.ended());
+
+  // Nothing later reaches an engine.
+  rig.log.clear();
+  rig.form.OnFrame();
+  rig.form.Timer1Tick();
+  rig.form.Timer2Tick();
+  rig.form.OnMouseMove(0, 0, 1, 1);
+  rig.form.OnMouseDown(1, 0, 1, 1);
+  rig.form.OnKeyDown(32, 0);
+  rig.form.Unload();
+  rig.form.CloseDown();
+  EXPECT_TRUE(rig.log.empty());
+}
+
+TEST(Load, RegistersForDisplayEventsWhileAlive) {
+  CallLog log;
+  FakeHost host(log);
+  FakeDisplay display(log);
+  FakeSound sound(log);
+  MemoryStore store(log);
+  Random random;
+  {
+    Form1 form(host, display, sound, store, random, kAssets);
+    EXPECT_EQ(display.sink, &form);
+  }
+  EXPECT_EQ(display.sink, nullptr);
+}
+
+}  // namespace
+}  // namespace lumivane::testing
