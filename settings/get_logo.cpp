@@ -20,13 +20,30 @@ bool SameIgnoringCase(const std::string& a, const std::string& b) {
          std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Upper(x) == Upper(y); });
 }
 
-bool IsRoot(const std::string& path) { return path.size() == 3 && path[1] == ':' && path[2] == '\\'; }
+char Separator(PathStyle style) { return style == PathStyle::kPosix ? '/' : '\\'; }
 
-// "C:" becomes its root "C:\"; a trailing backslash goes except at a root.
-std::string NormaliseFolder(std::string path) {
-  if (path.size() == 2 && path[1] == ':') return path + "\\";
-  while (path.size() > 1 && path.back() == '\\' && !IsRoot(path)) path.pop_back();
+bool IsRoot(const std::string& path, PathStyle style = PathStyle::kWindows) {
+  if (style == PathStyle::kPosix) return path == "/";
+  return path.size() == 3 && path[1] == ':' && path[2] == '\\';
+}
+
+// "C:" becomes its root "C:\"; a trailing separator goes except at a root.
+std::string NormaliseFolder(std::string path, PathStyle style = PathStyle::kWindows) {
+  if (style == PathStyle::kWindows && path.size() == 2 && path[1] == ':') return path + "\\";
+  const char separator = Separator(style);
+  while (path.size() > 1 && path.back() == separator && !IsRoot(path, style)) path.pop_back();
   return path;
+}
+
+std::string JoinWith(char separator, const std::string& folder, const std::string& name) {
+  if (!folder.empty() && folder.back() == separator) return folder + name;
+  return folder + separator + name;
+}
+
+// Whether the POSIX folder lies on the mount point (the mount point itself included).
+bool OnMountPoint(const std::string& mount, const std::string& folder) {
+  if (mount.empty() || folder.compare(0, mount.size(), mount) != 0) return false;
+  return folder.size() == mount.size() || mount.back() == '/' || folder[mount.size()] == '/';
 }
 
 }  // namespace
@@ -57,20 +74,28 @@ std::string DriveOf(const std::string& path) {
   return std::string{Upper(path[0]), ':'};
 }
 
-std::string JoinPath(const std::string& folder, const std::string& name) {
-  if (!folder.empty() && folder.back() == '\\') return folder + name;
-  return folder + "\\" + name;
-}
+std::string JoinPath(const std::string& folder, const std::string& name) { return JoinWith('\\', folder, name); }
 
 GetLogo::GetLogo(SettingsStore& store, LogoFileSystem& files, GetLogoHost& host)
-    : store_(store), fs_(files), host_(host) {}
+    : store_(store), fs_(files), host_(host), style_(files.Style()) {}
+
+std::string GetLogo::Normalise(const std::string& path) const { return NormaliseFolder(path, style_); }
+
+std::string GetLogo::DriveOfPath(const std::string& path) const {
+  if (style_ == PathStyle::kWindows) return DriveOf(path);
+  std::string best;
+  for (const std::string& mount : drives_) {
+    if (mount.size() > best.size() && OnMountPoint(mount, path)) best = mount;
+  }
+  return best;
+}
 
 void GetLogo::Load() {
   if (loaded_) return;
   loaded_ = true;
   drives_ = fs_.Drives();
-  directory_path_ = NormaliseFolder(fs_.StartFolder());
-  drive_ = DriveOf(directory_path_);
+  directory_path_ = Normalise(fs_.StartFolder());
+  drive_ = DriveOfPath(directory_path_);
   file_path_ = directory_path_;
   pattern_.clear();
   selected_file_ = -1;
@@ -91,16 +116,16 @@ void GetLogo::ChooseFileType(int index) {
 }
 
 void GetLogo::SetDrive(const std::string& drive) {
-  if (SameIgnoringCase(drive, drive_)) return;
+  if (style_ == PathStyle::kPosix ? drive == drive_ : SameIgnoringCase(drive, drive_)) return;
   drive_ = drive;
   OnDriveChange();
 }
 
 void GetLogo::OnDriveChange() {
-  const std::string root = NormaliseFolder(drive_);
+  const std::string root = Normalise(drive_);
   if (!fs_.CanOpen(root) || !SetDirectoryPath(root)) {
     host_.ShowMessage(kDriveError, kDriveErrorTitle, MessageIcon::kExclamation);
-    drive_ = DriveOf(directory_path_);
+    drive_ = DriveOfPath(directory_path_);
   }
 }
 
@@ -112,20 +137,22 @@ std::vector<std::string> GetLogo::Subfolders() const {
 }
 
 bool GetLogo::SetDirectoryPath(const std::string& path) {
-  const std::string folder = NormaliseFolder(path);
+  const std::string folder = Normalise(path);
   if (folder.empty() || !fs_.CanOpen(folder)) return false;
   if (folder == directory_path_) return true;
   directory_path_ = folder;
-  if (const std::string drive = DriveOf(folder); !drive.empty()) drive_ = drive;
+  if (const std::string drive = DriveOfPath(folder); !drive.empty()) drive_ = drive;
   OnDirectoryChange();
   return true;
 }
 
-bool GetLogo::OpenSubfolder(const std::string& name) { return SetDirectoryPath(JoinPath(directory_path_, name)); }
+bool GetLogo::OpenSubfolder(const std::string& name) {
+  return SetDirectoryPath(JoinWith(Separator(style_), directory_path_, name));
+}
 
 bool GetLogo::OpenParent() {
-  if (IsRoot(directory_path_)) return false;
-  const auto slash = directory_path_.rfind('\\');
+  if (IsRoot(directory_path_, style_)) return false;
+  const auto slash = directory_path_.rfind(Separator(style_));
   if (slash == std::string::npos) return false;
   return SetDirectoryPath(directory_path_.substr(0, slash + 1));
 }
@@ -165,7 +192,8 @@ void GetLogo::OkClicked() {
     return;
   }
   const bool selected = selected_file_ >= 0 && file_name_text_ == files_[selected_file_];
-  const std::string logo = selected ? JoinPath(file_path_, file_name_text_) : file_name_text_;
+  const std::string logo =
+      selected ? JoinWith(Separator(style_), file_path_, file_name_text_) : file_name_text_;
   store_.Save(kStartup, "LogoName", logo);
   loaded_ = false;
   host_.CloseLogoPicker();

@@ -1,9 +1,10 @@
 // The logo picker: choose a bitmap by drive, folder and file; OK stores its path in "LogoName".
 //
-// Paths are Windows-style throughout: a drive is "C:", its root "C:\", a folder "C:\PICS" (no
-// backslash at the end except at a root). A view on another platform maps drives to its own
-// roots inside its LogoFileSystem. As with Setup, the view shows the model's values again after
-// every call.
+// Paths are Windows-style unless the file system says otherwise: a drive is "C:", its root "C:\",
+// a folder "C:\PICS" (no backslash at the end except at a root). A POSIX file system has one tree:
+// its drives are mount points ("/", "/home"), a path's drive is the longest mount point holding it,
+// and "/" is the only root. As with Setup, the view shows the model's values again after every
+// call.
 #pragma once
 
 #include <string>
@@ -21,9 +22,13 @@ inline constexpr char kDriveError[] = "Drive error!";
 inline constexpr char kDriveErrorTitle[] = "Error";
 inline constexpr char kNoFileSelected[] = "You must first select a file!";
 
+enum class PathStyle { kWindows, kPosix };
+
 class LogoFileSystem {
  public:
   virtual ~LogoFileSystem() = default;
+  // How the paths below are written; asked once, when the picker is made.
+  virtual PathStyle Style() const { return PathStyle::kWindows; }
   // Drives in the order the drive list shows them ("C:", "D:", ...).
   virtual std::vector<std::string> Drives() = 0;
   // The folder the picker opens in.
@@ -93,10 +98,13 @@ class GetLogo {
   void OnDriveChange();
   void OnDirectoryChange();
   void RefreshFiles();
+  std::string DriveOfPath(const std::string& path) const;
+  std::string Normalise(const std::string& path) const;
 
   SettingsStore& store_;
   LogoFileSystem& fs_;
   GetLogoHost& host_;
+  PathStyle style_;
   bool loaded_ = false;
   std::vector<std::string> drives_;
   std::string drive_;

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-namespace lumivane {
+#include "settings/dialog_host.h"
 
-enum class MessageIcon { kNone, kInformation, kExclamation };
+namespace lumivane {
 
 class Host {
  public:

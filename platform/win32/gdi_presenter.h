@@ -27,7 +27,6 @@ class GdiPresenter : public Presenter {
   void Present(const Image& picture) override;
   // Draws the last picture into `dc`, a client area of the given size; black before the first.
   void Paint(HDC dc, int width, int height) const;
-  const Image& picture() const { return picture_; }
 
  private:
   HWND window_;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/power_hook.h"
+#include "platform/win32/scr/resource_ids.h"
 #include "platform/win32/utf.h"
 
 namespace lumivane::win32 {
@@ -24,7 +25,7 @@ LRESULT CALLBACK ShowWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM
   return DefWindowProcW(window, message, wparam, lparam);
 }
 
-ATOM RegisterShowClass(HINSTANCE instance) {
+bool RegisterShowClass(HINSTANCE instance) {
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
   wc.lpfnWndProc = &ShowWindowProc;
@@ -32,9 +33,8 @@ ATOM RegisterShowClass(HINSTANCE instance) {
   wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
   wc.lpszClassName = kShowWindowClass;
-  wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(100));
-  const ATOM atom = RegisterClassExW(&wc);
-  return atom ? atom : static_cast<ATOM>(GetLastError() == ERROR_CLASS_ALREADY_EXISTS);
+  wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_LUMIVANE));
+  return RegisterClassExW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
 // The show's shift argument: 1 Shift, 2 Ctrl, 4 Alt.

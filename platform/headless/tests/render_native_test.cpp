@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -103,6 +105,52 @@ TEST(Render, MovementsWithinTenSecondsEndTheShow) {
   EXPECT_TRUE(RunShow(o).show_ended);
   o.input.pop_back();
   EXPECT_FALSE(RunShow(o).show_ended);
+}
+
+// The staggered start, read back from the trace: each airburst's burst sound comes on the second
+// it is enabled, and rocket 1's launch sound on second 6.
+TEST(Render, ChoreographyOfTheFirstSeventySeconds) {
+  const fs::path dir = TempDir("choreo");
+  RunOptions o = Options(70);
+  o.trace_path = (dir / "trace.txt").string();
+  RunShow(o);
+  std::map<std::string, std::string> buffer_file;  // buffer number -> wave file name
+  std::multimap<std::string, std::uint64_t> plays;  // wave file name -> ms
+  for (const auto& line : ReadLines(dir / "trace.txt")) {
+    std::istringstream in(line);
+    std::uint64_t ms;
+    std::string channel, what;
+    in >> ms >> channel >> what;
+    if (channel != "S") continue;
+    if (what == "1") {
+      std::string path, eq, id;
+      in >> path >> eq >> id;
+      buffer_file[id] = fs::path(path.substr(1, path.size() - 2)).filename().string();
+    } else if (what == "2") {
+      std::string id;
+      in >> id;
+      plays.emplace(buffer_file[id], ms);
+    }
+  }
+  auto played_at = [&](const std::string& file, std::uint64_t ms) {
+    auto [lo, hi] = plays.equal_range(file);
+    return std::any_of(lo, hi, [&](auto& p) { return p.second == ms; });
+  };
+  for (int second : {3, 11, 18, 26, 35, 44, 52, 60, 69}) {
+    EXPECT_TRUE(played_at("pop2.wav", second * 1000u)) << "airburst enabled at second " << second;
+  }
+  EXPECT_TRUE(played_at("shoot01.wav", 6000));
+  EXPECT_TRUE(played_at("shoot01.wav", 14000));
+  EXPECT_TRUE(played_at("shoot02.wav", 22000));
+  // Nothing is heard before the first airburst: rocket 9 cannot launch before second 21.
+  const auto first = std::min_element(plays.begin(), plays.end(), [](auto& a, auto& b) { return a.second < b.second; });
+  ASSERT_NE(first, plays.end());
+  EXPECT_EQ(first->second, 3000u);
+  // One burst sound per burst start: never the same buffer twice in one millisecond here.
+  std::set<std::pair<std::string, std::uint64_t>> seen;
+  for (auto& [file, ms] : plays) {
+    if (file == "pop2.wav" && ms % 1000 == 0 && ms <= 11000) EXPECT_TRUE(seen.insert({file, ms}).second) << ms;
+  }
 }
 
 TEST(Render, SnapshotsShowAChangingFireworksPicture) {

@@ -16,7 +16,7 @@ TEST(Soak, FortyEightHours) {
   RunOptions o;
   o.seconds = 48 * 3600;
   o.fps = 20;               // the slowest rate at which every rocket still reaches its top line
-  o.compose_every = 1200;   // pixels once a minute; state every frame
+  o.compose_every = 300;    // pixels every 15 virtual seconds; state every frame
   o.assets_dir = std::string(LUMIVANE_ASSETS_DIR) + "/";
   o.seed = 2024;
   o.tick_base = 0xffffffffu - 3600u * 1000u;  // the tick count wraps an hour in

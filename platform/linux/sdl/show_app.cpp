@@ -30,6 +30,9 @@
 #ifndef LUMIVANE_BUILD_ASSETS
 #define LUMIVANE_BUILD_ASSETS ""
 #endif
+#ifndef LUMIVANE_BUILD_TREE
+#define LUMIVANE_BUILD_TREE ""
+#endif
 
 namespace lumivane {
 namespace {
@@ -49,8 +52,11 @@ class HostClock : public Clock {
 };
 
 std::string FindAssets(const LinuxOptions& options) {
+  std::error_code ec;
+  const std::string program = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+  const bool from_build = IsInside(program, LUMIVANE_BUILD_TREE);
   const std::string found = ResolveAssetFolder(options.assets, LUMIVANE_INSTALLED_ASSETS, LUMIVANE_BUILD_ASSETS,
-                                               [](const std::string& p) {
+                                               from_build, [](const std::string& p) {
                                                  std::error_code ec;
                                                  return std::filesystem::is_regular_file(p, ec);
                                                });
@@ -98,6 +104,12 @@ class EventLoop {
       SDL_Event e;
       while (!host_.end_requested() && SDL_PollEvent(&e)) Dispatch(e);
       if (host_.end_requested()) break;
+      if (ForeignWindowGone()) {
+        // The window we drew into was destroyed by its owner: nothing left to show.
+        form_.CloseDown();
+        host_.EndProgram();
+        break;
+      }
       std::uint64_t now = SDL_GetPerformanceCounter();
       // Timers before the frame when both are due, as one message loop would deliver them.
       if (second.Take(now)) {
@@ -183,16 +195,23 @@ int RunSdlShow(const LinuxOptions& options, double started_ms) {
   std::uint64_t target = options.window_id;
   if (options.mode == LinuxMode::kRoot) target = DefaultRootWindowId();
   const WindowKind kind = KindFor(options.mode);
-  int code = 0;
   {
     SdlOutput output;
     std::string error;
-    if ((kind == WindowKind::kForeign && target == 0) || !output.Open(kind, target, kWidth, kHeight, error)) {
-      std::fprintf(stderr, "lumivane: cannot open the show's window: %s\n", error.empty() ? "no window" : error.c_str());
+    if (kind == WindowKind::kForeign && !XWindowExists(target)) {
+      char id[32];
+      std::snprintf(id, sizeof id, "%#llx", static_cast<unsigned long long>(target));
+      error = std::string("there is no X window ") + id;
+    } else if (!output.Open(kind, target, kWidth, kHeight, error) && error.empty()) {
+      error = "unknown error";
+    }
+    if (!error.empty()) {
+      std::fprintf(stderr, "lumivane: cannot open the show's window: %s\n", error.c_str());
       SDL_Quit();
       return 1;
     }
 
+    if (kind == WindowKind::kForeign) WatchForeignWindow(target);
     LinuxHost host(&output);
     // Away from our own window a message box would pop up over someone else's screen.
     host.set_quiet_messages(kind == WindowKind::kForeign);
@@ -229,13 +248,15 @@ int RunSdlShow(const LinuxOptions& options, double started_ms) {
     if (options.stats) {
       const double run_ms = MonotonicMs() - started_ms;
       const double first_ms = output.presents() ? output.first_present_ms() - started_ms : -1;
-      std::fprintf(stderr, "lumivane: %llu frames, %llu presented, %llu dropped beats, %.0f ms run, first frame after %.0f ms, %s path\n",
-                   (unsigned long long)stats.frames, (unsigned long long)output.presents(),
-                   (unsigned long long)stats.dropped, run_ms, first_ms, output.path_name().c_str());
+      std::fprintf(stderr,
+                   "lumivane: %llu frames, %llu presented, %llu dropped beats, %.0f ms run, "
+                   "first frame after %.0f ms, %s path\n",
+                   static_cast<unsigned long long>(stats.frames), static_cast<unsigned long long>(output.presents()),
+                   static_cast<unsigned long long>(stats.dropped), run_ms, first_ms, output.path_name().c_str());
     }
   }
   SDL_Quit();
-  return code;
+  return 0;
 }
 
 }  // namespace lumivane

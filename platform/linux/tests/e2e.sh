@@ -51,14 +51,17 @@ for n in 51 52 53 54 55 56 57 58 59; do
   [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
   Xvfb ":$n" -screen 0 800x600x24 -nolisten tcp >"$TMP/xvfb.log" 2>&1 &
   XVFB_PID=$!
-  for _ in $(seq 50); do
-    [ -e "/tmp/.X11-unix/X$n" ] && break
+  ready=0
+  for _ in $(seq 100); do
+    if DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1; then ready=1; break; fi
+    kill -0 "$XVFB_PID" 2>/dev/null || break
     sleep 0.1
   done
-  if kill -0 "$XVFB_PID" 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ]; then
+  if [ "$ready" = 1 ]; then
     export DISPLAY=":$n"
     break
   fi
+  kill "$XVFB_PID" 2>/dev/null
   XVFB_PID=
 done
 if [ -z "${DISPLAY:-}" ] || [ -z "$XVFB_PID" ]; then
@@ -75,7 +78,7 @@ INI="$XDG_CONFIG_HOME/lumivane/lumivane.ini"
 
 # shot <file> [window id]: a PNG of the screen or of one window.
 shot() {
-  if [ -n "${2:-}" ]; then xwd -id "$2" -silent; else xwd -root -silent; fi | convert xwd:- "$1" 2>/dev/null
+  if [ -n "${2:-}" ]; then xwd -id "$2" -silent; else xwd -root -silent; fi 2>/dev/null | convert xwd:- "$1" 2>/dev/null
 }
 # Mean brightness 0..1 of a picture.
 brightness() { convert "$1" -colorspace Gray -format '%[fx:mean]' info: 2>/dev/null || echo 0; }
@@ -129,6 +132,7 @@ check "/c prints a note" bash -c "timeout 3 '$BIN' /c | grep -q settings"
 check "/a leaves passwords to the locker" bash -c "timeout 3 '$BIN' /a | grep -q 'screen locker'"
 check "an unknown option is refused" run_switch 2 --bogus
 check "--window-id needs a number" run_switch 2 --window-id nonsense
+check "a window that does not exist is refused" run_switch 1 --window-id 0x12345
 check "no settings file before the first show" test ! -e "$INI"
 
 # --- The full-screen show: picture, seeded settings, ends on a key.
@@ -198,6 +202,18 @@ else
   fail "the test window did not start"
 fi
 kill "$WIN_PID" 2>/dev/null
+
+# --- The owner destroying the window ends the show quietly.
+"$TESTWIN" 320 240 >"$TMP/win2.id" &
+WIN_PID=$!
+PIDS+=("$WIN_PID")
+for _ in $(seq 50); do [ -s "$TMP/win2.id" ] && break; sleep 0.1; done
+WID=$(head -n1 "$TMP/win2.id")
+start_show "$TMP/gone.log" --window-id "$WID"
+wait_picture "$TMP/g.png" "$WID" >/dev/null
+kill "$WIN_PID"
+check "a destroyed window ends the show within two seconds" ends_within "$SHOW_PID" 2
+check "... with 0" test "$(exit_code_of "$SHOW_PID")" = 0
 
 # --- --window: an ordinary 800 x 600 window.
 start_show "$TMP/window.log" --window

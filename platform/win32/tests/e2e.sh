@@ -14,6 +14,7 @@ assets=$(realpath "$2")
 scr="$build/lumivane.scr"
 pane="$build/lumivane_preview_pane.exe"
 ssrq="$build/lumivane_ssr_query.exe"
+resq="$build/lumivane_resource_query.exe"
 work="$build/e2e"
 
 passed=0
@@ -30,7 +31,7 @@ finish() {
   exit $?
 }
 
-for f in "$scr" "$pane" "$ssrq"; do
+for f in "$scr" "$pane" "$ssrq" "$resq"; do
   if [ ! -f "$f" ]; then
     fail "missing $f"
     finish
@@ -135,6 +136,13 @@ more_than() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
 reg_value() {  # key, value name
   wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | awk -v n="$2" '$1 == n { print $3 }'
 }
+
+echo "--- resources of the program"
+wine "$resq" "$wine_scr" 2>/dev/null | tr -d '\r' >"$work/resources.txt"
+check "description string 1 is \"Lumivane\"" grep -qx "description Lumivane" "$work/resources.txt"
+check "the preview picture is embedded, 153 x 115 in 256 colours" grep -qx "preview 153x115x8" "$work/resources.txt"
+check "an icon is embedded" grep -qx "icon yes" "$work/resources.txt"
+check "a version resource is embedded" grep -q "^version [0-9]" "$work/resources.txt"
 
 echo "--- show mode on a fresh prefix"
 check "fresh prefix has no settings" test -z "$(reg_value 'HKCU\Software\Lumivane\System' SetReg)"

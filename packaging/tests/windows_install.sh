@@ -1,0 +1,232 @@
+#!/usr/bin/env bash
+# Installs the Windows setup program silently under Wine into fresh prefixes, checks where every
+# file and registry value lands, runs the installed screen saver, then uninstalls and checks that
+# everything went except the user's own settings and files.
+#
+# Usage: windows_install.sh <dist-dir> [<assets-dir>]
+#   <dist-dir>    holds lumivane-setup-<version>.exe (the newest version is taken)
+#   <assets-dir>  the generated pictures and sounds the setup was built from (default build/assets)
+# Environment: LUMIVANE_PKG_ARCHES  prefixes to test, default "win64 win32"
+#              LUMIVANE_PKG_TEST_DIR  work folder, default <dist-dir>/../pkg-test-windows
+# Prints one line per check and "N passed, M failed"; exits non-zero on any failure.
+set -u
+
+repo=$(cd "$(dirname "$0")/../.." && pwd)
+if [ $# -lt 1 ]; then
+  echo "usage: $0 <dist-dir> [<assets-dir>]" >&2
+  exit 2
+fi
+dist=$(realpath "$1")
+assets=$(realpath "${2:-$repo/build/assets}")
+arches=${LUMIVANE_PKG_ARCHES:-"win64 win32"}
+work=${LUMIVANE_PKG_TEST_DIR:-$(dirname "$dist")/pkg-test-windows}
+
+passed=0
+failed=0
+pass() { passed=$((passed + 1)); echo "ok   $*"; }
+fail() { failed=$((failed + 1)); echo "FAIL $*"; }
+check() {  # description, command...
+  local what=$1; shift
+  if "$@"; then pass "$what"; else fail "$what"; fi
+}
+finish() {
+  echo "$passed passed, $failed failed"
+  [ "$failed" -eq 0 ]
+  exit $?
+}
+
+setup=$(ls "$dist"/lumivane-setup-*.exe 2>/dev/null | sort -V | tail -n 1)
+if [ -z "$setup" ]; then
+  fail "no lumivane-setup-*.exe in $dist"
+  finish
+fi
+version=$(basename "$setup" .exe)
+version=${version#lumivane-setup-}
+if [ ! -f "$assets/bg.bmp" ]; then
+  fail "no generated assets in $assets"
+  finish
+fi
+# What the setup must have put into the asset folder: the pictures and sounds the show loads.
+mapfile -t asset_files < <(cd "$assets" && find . -maxdepth 1 -type f \( -iname '*.bmp' -o -iname '*.wav' \) \
+  ! -name preview.bmp -printf '%f\n' | LC_ALL=C sort)
+
+rm -rf "$work"
+mkdir -p "$work"
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+
+display=""
+for n in 81 82 83 84 85 86 87 88 89; do
+  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
+    display=$n
+    break
+  fi
+done
+if [ -z "$display" ]; then
+  fail "no free X display between :81 and :89"
+  finish
+fi
+Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+export DISPLAY=":$display"
+saver_pid=""
+cleanup() {
+  [ -n "${WINEPREFIX:-}" ] && wineserver -k >/dev/null 2>&1
+  kill "$xvfb_pid" >/dev/null 2>&1
+  wait "$xvfb_pid" 2>/dev/null
+}
+trap cleanup EXIT
+
+# Polls `command` every 0.2 s for up to `seconds`; true once it succeeds.
+wait_for() {  # seconds, command...
+  local seconds=$1; shift
+  local end=$(( $(date +%s%N) + seconds * 1000000000 ))
+  while [ "$(date +%s%N)" -lt "$end" ]; do
+    if "$@"; then return 0; fi
+    sleep 0.2
+  done
+  return 1
+}
+wait_for 20 test -e "/tmp/.X11-unix/X$display" || { fail "Xvfb :$display did not start"; finish; }
+
+# PE machine field of a Windows program: 014c (i686) or 8664 (x86_64).
+pe_machine() {
+  [ -f "$1" ] || { echo none; return; }
+  local pe
+  pe=$(od -An -t u4 -j 60 -N 4 "$1" | tr -d ' ')
+  od -An -t x2 -j $((pe + 4)) -N 2 "$1" | tr -d ' '
+}
+is_machine() { [ "$(pe_machine "$1")" = "$2" ]; }
+# A registry value as text ("" when missing), in the native view of the prefix.
+reg_value() {  # key, value name
+  wine reg query "$1" /v "$2" </dev/null 2>/dev/null | tr -d '\r' |
+    awk -v n="$2" 'tolower($1) == tolower(n) { $1 = ""; $2 = ""; sub(/^ +/, ""); print }'
+}
+reg_key_exists() { wine reg query "$1" >/dev/null 2>&1; }
+same_text() { [ "$(tr '[:upper:]' '[:lower:]' <<<"$1")" = "$(tr '[:upper:]' '[:lower:]' <<<"$2")" ]; }
+shot() { xwd -root -silent | convert xwd:- "$1"; }
+lit_fraction() { convert "$1" -colorspace gray -threshold 12% -format "%[fx:mean]" info:; }
+more_than() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
+screen_lit() { shot "$work/screen.png" && more_than "$(lit_fraction "$work/screen.png")" 0.002; }
+running() { [ -n "$saver_pid" ] && kill -0 "$saver_pid" 2>/dev/null; }
+ended() { ! running; }
+
+assets_installed() {
+  local f
+  for f in "${asset_files[@]}"; do cmp -s "$assets/$f" "$asset_dir/$f" || { echo "     differs or missing: $f"; return 1; }; done
+}
+no_asset_left() {
+  local f
+  for f in "${asset_files[@]}"; do [ ! -e "$asset_dir/$f" ] || return 1; done
+}
+uninstalled() { [ ! -e "$saver" ] && [ ! -e "$asset_dir/uninstall.exe" ] && no_asset_left; }
+window_named() { xdotool search --name "$1" >/dev/null 2>&1; }
+
+uninst_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Lumivane'
+wow_uninst_key='HKLM\Software\Wow6432Node\Microsoft\Windows\CurrentVersion\Uninstall\Lumivane'
+desktop_key='HKCU\Control Panel\Desktop'
+saver_win='C:\windows\system32\lumivane.scr'
+
+suite() {  # arch
+  local arch=$1 machine keep_user_file
+  case "$arch" in
+    win64) machine=8664; keep_user_file=1 ;;
+    win32) machine=014c; keep_user_file=0 ;;
+    *) fail "unknown prefix kind $arch"; return ;;
+  esac
+  echo "--- $arch prefix"
+  export WINEARCH=$arch WINEPREFIX="$work/$arch/prefix"
+  mkdir -p "$work/$arch"
+  if ! timeout 300 wineboot -i >"$work/$arch/wineboot.log" 2>&1; then
+    fail "$arch: wineboot did not finish"
+    return
+  fi
+  local c="$WINEPREFIX/drive_c"
+  saver="$c/windows/system32/lumivane.scr"
+  asset_dir="$c/Ondrevik/Tamberlin/Lumivane"
+  local menu="$c/ProgramData/Microsoft/Windows/Start Menu/Programs/Lumivane"
+
+  echo "- silent install"
+  timeout 300 wine "$setup" /S >"$work/$arch/setup.log" 2>&1
+  check "$arch: the setup program succeeds silently" test $? -eq 0
+  check "$arch: lumivane.scr in C:\\windows\\system32 is the $([ $machine = 8664 ] && echo 64 || echo 32)-bit build" \
+    is_machine "$saver" "$machine"
+  if [ "$arch" = win64 ]; then
+    check "$arch: no copy went to the 32-bit system folder (SysWOW64)" test ! -e "$c/windows/syswow64/lumivane.scr"
+    check "$arch: the uninstall entry is in the 64-bit registry view only" \
+      bash -c "! WINEPREFIX='$WINEPREFIX' wine reg query '$wow_uninst_key' >/dev/null 2>&1"
+  fi
+  check "$arch: all ${#asset_files[@]} pictures and sounds in C:\\Ondrevik\\Tamberlin\\Lumivane, unchanged" assets_installed
+  check "$arch: only the show's files: no preview picture in the asset folder" test ! -e "$asset_dir/preview.bmp"
+  check "$arch: the uninstaller is in the asset folder" test -f "$asset_dir/uninstall.exe"
+  check "$arch: Start-menu entry \"Lumivane Settings\"" test -f "$menu/Lumivane Settings.lnk"
+  local expect
+  while IFS='|' read -r name expect; do
+    check "$arch: uninstall entry $name = $expect" same_text "$(reg_value "$uninst_key" "$name")" "$expect"
+  done <<EOF
+DisplayName|Lumivane
+DisplayVersion|$version
+Publisher|The Lumivane developers
+DisplayIcon|$saver_win,0
+UninstallString|"C:\\Ondrevik\\Tamberlin\\Lumivane\\uninstall.exe"
+NoModify|0x1
+NoRepair|0x1
+EOF
+  check "$arch: a silent install without /SETCURRENT leaves the current screen saver alone" \
+    test -z "$(reg_value "$desktop_key" SCRNSAVE.EXE)"
+  check "$arch: the setup wrote no settings of the program" bash -c "! WINEPREFIX='$WINEPREFIX' wine reg query 'HKCU\\Software\\Lumivane' >/dev/null 2>&1"
+
+  echo "- the installed screen saver"
+  wine "$saver_win" /s >"$work/$arch/show.log" 2>&1 &
+  saver_pid=$!
+  check "$arch: the installed lumivane.scr /s shows its pictures (screen not black)" wait_for 90 screen_lit
+  cp "$work/screen.png" "$work/$arch/show.png" 2>/dev/null
+  check "$arch: the show has seeded its settings (SetReg = 2)" test "$(reg_value 'HKCU\Software\Lumivane\System' SetReg)" = 2
+  xdotool key space
+  check "$arch: a key press ends the show" wait_for 20 ended
+  running && kill "$saver_pid" 2>/dev/null
+  saver_pid=""
+
+  # The Start-menu entry must reach the settings, not start the show.
+  wine start /unix "$menu/Lumivane Settings.lnk" >"$work/$arch/settings.log" 2>&1
+  check "$arch: the Start-menu entry opens \"Lumivane Control Box\"" wait_for 60 window_named "Lumivane Control Box"
+  wine taskkill /f /im lumivane.scr >/dev/null 2>&1
+  wait_for 10 bash -c '! xdotool search --name "Lumivane Control Box" >/dev/null 2>&1'
+
+  echo "- installing again with /SETCURRENT"
+  timeout 300 wine "$setup" /S /SETCURRENT >"$work/$arch/setup2.log" 2>&1
+  check "$arch: installing over an installed copy succeeds" test $? -eq 0
+  check "$arch: /SETCURRENT makes it the screen saver (SCRNSAVE.EXE)" \
+    same_text "$(reg_value "$desktop_key" SCRNSAVE.EXE)" "$saver_win"
+  check "$arch: /SETCURRENT turns the screen saver on (ScreenSaveActive = 1)" \
+    test "$(reg_value "$desktop_key" ScreenSaveActive)" = 1
+  check "$arch: the files are still complete after the second install" assets_installed
+
+  echo "- silent uninstall"
+  wine reg add 'HKCU\Software\Lumivane\Startup' /v Message /d "kept by the uninstaller" /f >/dev/null 2>&1
+  [ "$keep_user_file" = 1 ] && echo "user logo" >"$asset_dir/My Logo.bmp"
+  local uninstaller
+  uninstaller=$(reg_value "$uninst_key" UninstallString | tr -d '"')
+  # The uninstaller copies itself to a temporary folder and returns at once: wait for the files.
+  timeout 120 wine "$uninstaller" /S >"$work/$arch/uninstall.log" 2>&1
+  check "$arch: the uninstaller removes the saver, the assets and itself" wait_for 60 uninstalled
+  wait_for 20 bash -c "! WINEPREFIX='$WINEPREFIX' wine reg query '$uninst_key' >/dev/null 2>&1"
+  check "$arch: the uninstall entry is gone" bash -c "! WINEPREFIX='$WINEPREFIX' wine reg query '$uninst_key' >/dev/null 2>&1"
+  check "$arch: the Start-menu entry and its folder are gone" test ! -e "$menu"
+  check "$arch: the screen-saver choice no longer names the removed file" \
+    test -z "$(reg_value "$desktop_key" SCRNSAVE.EXE)"
+  check "$arch: the user's settings stay (Startup\\Message)" \
+    test "$(reg_value 'HKCU\Software\Lumivane\Startup' Message)" = "kept by the uninstaller"
+  check "$arch: the user's settings stay (System\\SetReg)" test "$(reg_value 'HKCU\Software\Lumivane\System' SetReg)" = 2
+  if [ "$keep_user_file" = 1 ]; then
+    check "$arch: a file of the user's in the asset folder stays, and so does the folder" \
+      test -f "$asset_dir/My Logo.bmp"
+  else
+    check "$arch: the emptied C:\\Ondrevik folders are removed" test ! -e "$c/Ondrevik"
+  fi
+  wineserver -k >/dev/null 2>&1
+  wineserver -w >/dev/null 2>&1
+}
+
+for arch in $arches; do suite "$arch"; done
+unset WINEPREFIX
+finish

@@ -1,0 +1,85 @@
+#include "platform/win32/dialogs/dialog_common.h"
+
+#include "platform/win32/utf.h"
+#include "settings/schema.h"
+
+namespace lumivane::win32 {
+
+std::string ControlText(HWND control) {
+  if (!control) return {};
+  const int length = GetWindowTextLengthW(control);
+  if (length <= 0) return {};
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  const int copied = GetWindowTextW(control, text.data(), length + 1);
+  text.resize(static_cast<std::size_t>(copied > 0 ? copied : 0));
+  return WideToUtf8(text);
+}
+
+void ShowControlText(HWND control, const std::string& text) {
+  if (!control || ControlText(control) == text) return;
+  SetWindowTextW(control, Utf8ToWide(text).c_str());
+}
+
+std::string DialogItemText(HWND dialog, int id) { return ControlText(GetDlgItem(dialog, id)); }
+
+void ShowDialogItemText(HWND dialog, int id, const std::string& text) {
+  ShowControlText(GetDlgItem(dialog, id), text);
+}
+
+UINT MessageBoxIconStyle(MessageIcon icon) {
+  switch (icon) {
+    case MessageIcon::kInformation:
+      return MB_ICONINFORMATION;
+    case MessageIcon::kExclamation:
+      return MB_ICONEXCLAMATION;
+    case MessageIcon::kNone:
+      break;
+  }
+  return 0;
+}
+
+void ShowMessageBox(HWND owner, const std::string& text, const std::string& title, MessageIcon icon) {
+  const std::wstring caption = Utf8ToWide(title.empty() ? std::string(kApplication) : title);
+  MessageBoxW(owner, Utf8ToWide(text).c_str(), caption.c_str(), MB_OK | MessageBoxIconStyle(icon));
+}
+
+}  // namespace lumivane::win32
+
+namespace lumivane::win32 {
+
+DialogWindow::~DialogWindow() {
+  // The derived dialog is gone by now: its window must not reach Handle any more.
+  if (hwnd_) {
+    SetWindowLongPtrW(hwnd_, DWLP_USER, 0);
+    DestroyWindow(hwnd_);
+  }
+}
+
+bool DialogWindow::CreateFromTemplate(HINSTANCE instance, int template_id, HWND owner) {
+  if (hwnd_) return true;
+  CreateDialogParamW(instance, MAKEINTRESOURCEW(template_id), owner, &DialogWindow::Procedure,
+                     reinterpret_cast<LPARAM>(this));
+  return hwnd_ != nullptr;
+}
+
+void DialogWindow::DestroyDialog() {
+  if (hwnd_) DestroyWindow(hwnd_);  // WM_NCDESTROY clears hwnd_
+}
+
+INT_PTR CALLBACK DialogWindow::Procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_INITDIALOG) {
+    auto* self = reinterpret_cast<DialogWindow*>(lparam);
+    SetWindowLongPtrW(hwnd, DWLP_USER, lparam);
+    self->hwnd_ = hwnd;
+  }
+  auto* self = reinterpret_cast<DialogWindow*>(GetWindowLongPtrW(hwnd, DWLP_USER));
+  if (!self) return FALSE;
+  const INT_PTR result = self->Handle(message, wparam, lparam);
+  if (message == WM_NCDESTROY) {
+    SetWindowLongPtrW(hwnd, DWLP_USER, 0);
+    self->hwnd_ = nullptr;
+  }
+  return result;
+}
+
+}  // namespace lumivane::win32
