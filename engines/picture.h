@@ -20,12 +20,19 @@ struct TransparentColour {
   std::uint32_t pixel = 0;
 };
 
-// A run of pixels in one row to draw: all fully opaque (copied), or a mix that is blended; a
-// blended run may include a few fully transparent pixels where that saves starting a new run.
+// How a span's pixels are drawn, cheapest first.
+enum class SpanKind : std::uint8_t {
+  kOpaque,  // every pixel opaque: copied
+  kKeyed,   // every pixel opaque or fully transparent: a choice per pixel, no arithmetic
+  kBlend,   // some pixels partly transparent: blended
+};
+
+// A run of pixels in one row to draw. Keyed and blended runs may include a few fully transparent
+// pixels where that saves starting a new run.
 struct Span {
   std::int32_t x = 0;
   std::int32_t length = 0;
-  bool opaque = false;
+  SpanKind kind = SpanKind::kBlend;
 };
 
 struct Picture {
@@ -50,8 +57,9 @@ void BuildSpans(Picture& picture);
 
 // A part of `source` scaled to dst_width x dst_height: the columns [region_x, region_x +
 // region_width) and rows [region_y, region_y + region_height) of that scaled picture, with spans.
-// Shrinking averages the covered source area (a box filter); enlarging is bilinear. The cost
-// follows the region and the source rows and columns it covers, never the whole scaled size.
+// Shrinking averages the covered source area (a box filter); enlarging is bilinear. Weights are
+// 14-bit fixed point, so a channel may differ by one from exact arithmetic. The cost follows the
+// region and the source rows and columns it covers, never the whole scaled size.
 Picture ScaleRegion(const Picture& source, std::int64_t dst_width, std::int64_t dst_height,
                     std::int64_t region_x, std::int64_t region_y, int region_width, int region_height);
 
@@ -59,8 +67,29 @@ inline Picture Scale(const Picture& source, int dst_width, int dst_height) {
   return ScaleRegion(source, dst_width, dst_height, 0, 0, dst_width, dst_height);
 }
 
+// Half the size on each side (at least 1 x 1), each pixel the average of the area it covers.
+// Shrinking from the smallest such level that is still at least the wanted size costs in
+// proportion to the wanted size instead of the original's.
+inline Picture Halve(const Picture& source) {
+  return Scale(source, source.width > 1 ? source.width / 2 : 1, source.height > 1 ? source.height / 2 : 1);
+}
+
+// Rows of a target whose fill is still owed: a row marked non-zero in `rows` (one entry per
+// target row) is filled with `pixel` just before anything is drawn on it, and its mark cleared.
+// Filling lazily writes each row once while it is still in the cache instead of twice.
+struct OwedFill {
+  std::uint8_t* rows = nullptr;
+  std::uint32_t pixel = 0;
+};
+
 // Draws `picture` over `target` with its top-left corner at (x, y), clipped to the target.
-void Composite(Image& target, const Picture& picture, std::int64_t x, std::int64_t y);
+void Composite(Image& target, const Picture& picture, std::int64_t x, std::int64_t y, OwedFill owed = {});
+
+// Which vector instructions the drawing and scaling kernels use: the widest the processor has,
+// unless limited here (for tests and benchmarks comparing the paths; all give the same pixels).
+enum class Simd { kNone, kSse2, kAvx2 };
+Simd ActiveSimd();
+void LimitSimd(Simd widest);
 
 inline constexpr std::uint32_t kTransparentPixel = 0xFF000000u;
 

@@ -31,7 +31,23 @@ struct SoftwareDisplay::Bitmap {
     Picture picture;
   };
   Picture natural;
+  // levels[k] is the natural picture halved k + 1 times, made when a size first needs it
+  std::vector<Picture> levels;
   std::vector<Scaled> scaled;
+
+  // The smallest of the natural picture and its halvings that is still at least width x height,
+  // so that shrinking costs in proportion to the size drawn.
+  const Picture& SourceFor(std::int64_t width, std::int64_t height) {
+    const Picture* best = &natural;
+    for (std::size_t k = 0;; ++k) {
+      const bool can_halve = best->width > 1 || best->height > 1;
+      const std::int64_t half_w = best->width > 1 ? best->width / 2 : 1;
+      const std::int64_t half_h = best->height > 1 ? best->height / 2 : 1;
+      if (!can_halve || half_w < width || half_h < height) return *best;
+      if (k == levels.size()) levels.push_back(Halve(*best));
+      best = &levels[k];
+    }
+  }
 };
 
 struct SoftwareDisplay::Sprite {
@@ -59,6 +75,8 @@ bool SoftwareDisplay::OpenDisplay(int32_t width, int32_t height, int32_t bits, c
   if (width < 1 || height < 1 || width > kMaxDisplaySide || height > kMaxDisplaySide) return false;
   if (std::find(kAcceptedBits.begin(), kAcceptedBits.end(), bits) == kAcceptedBits.end()) return false;
   back_ = Image(width, height, 0);
+  owed_rows_.assign(std::size_t(height), 0);
+  fill_owed_ = false;
   open_ = true;
   return true;
 }
@@ -184,7 +202,24 @@ void SoftwareDisplay::MoveUp(SpriteId id, int32_t pixels) {
 
 void SoftwareDisplay::Fill(Rgb colour) {
   if (!open_) return;
-  std::fill(back_.pixels.begin(), back_.pixels.end(), ToPixel(colour));
+  fill_pixel_ = ToPixel(colour);
+  std::fill(owed_rows_.begin(), owed_rows_.end(), std::uint8_t(1));
+  fill_owed_ = true;
+}
+
+void SoftwareDisplay::SettleFill() const {
+  if (!fill_owed_) return;
+  for (std::size_t y = 0; y < owed_rows_.size(); ++y) {
+    if (owed_rows_[y] == 0) continue;
+    auto row = back_.pixels.begin() + std::ptrdiff_t(y * std::size_t(back_.width));
+    std::fill(row, row + back_.width, fill_pixel_);
+    owed_rows_[y] = 0;
+  }
+  fill_owed_ = false;
+}
+
+OwedFill SoftwareDisplay::Owed() {
+  return OwedFill{fill_owed_ ? owed_rows_.data() : nullptr, fill_pixel_};
 }
 
 void SoftwareDisplay::Draw(SpriteId id) {
@@ -200,7 +235,7 @@ void SoftwareDisplay::Draw(SpriteId id) {
   // nothing to do, and above all nothing to scale, when the sprite is wholly off screen
   if (s->x >= back_.width || s->y >= back_.height || s->x + width <= 0 || s->y + height <= 0) return;
   if (width == natural.width && height == natural.height) {
-    Composite(back_, natural, s->x, s->y);
+    Composite(back_, natural, s->x, s->y, Owed());
     return;
   }
   DrawScaled(*s, *bitmap, width, height);
@@ -214,8 +249,9 @@ void SoftwareDisplay::DrawScaled(const Sprite& s, Bitmap& bitmap, std::int64_t w
     const std::int64_t x1 = std::min<std::int64_t>(s.x + width, back_.width);
     const std::int64_t y1 = std::min<std::int64_t>(s.y + height, back_.height);
     ++stats_.scales;
-    Picture part = ScaleRegion(bitmap.natural, width, height, x0 - s.x, y0 - s.y, int(x1 - x0), int(y1 - y0));
-    Composite(back_, part, x0, y0);
+    Picture part = ScaleRegion(bitmap.SourceFor(width, height), width, height, x0 - s.x, y0 - s.y, int(x1 - x0),
+                               int(y1 - y0));
+    Composite(back_, part, x0, y0, Owed());
     return;
   }
   ++use_counter_;
@@ -224,7 +260,7 @@ void SoftwareDisplay::DrawScaled(const Sprite& s, Bitmap& bitmap, std::int64_t w
                           [&](const Bitmap::Scaled& c) { return c.width == width && c.height == height; });
   if (hit == cache.end()) {
     ++stats_.scales;
-    Bitmap::Scaled entry{int(width), int(height), 0, Scale(bitmap.natural, int(width), int(height))};
+    Bitmap::Scaled entry{int(width), int(height), 0, Scale(bitmap.SourceFor(width, height), int(width), int(height))};
     if (cache.size() < kScaledPerBitmap) {
       cache.push_back(std::move(entry));
       hit = cache.end() - 1;
@@ -235,7 +271,7 @@ void SoftwareDisplay::DrawScaled(const Sprite& s, Bitmap& bitmap, std::int64_t w
     }
   }
   hit->last_use = use_counter_;
-  Composite(back_, hit->picture, s.x, s.y);
+  Composite(back_, hit->picture, s.x, s.y, Owed());
 }
 
 void SoftwareDisplay::SelectFont(const std::string& face, int32_t size, int32_t weight_code, bool bold,
@@ -245,11 +281,14 @@ void SoftwareDisplay::SelectFont(const std::string& face, int32_t size, int32_t 
 
 void SoftwareDisplay::DrawString(const std::string& text, int32_t x, int32_t y, Rgb colour) {
   if (text_ == nullptr || !open_) return;
+  SettleFill();  // the text may touch any row
   text_->RenderText(back_, text, x, y, ToPixel(colour));
 }
 
 void SoftwareDisplay::Flip() {
-  if (open_) presenter_.Present(back_);
+  if (!open_) return;
+  SettleFill();
+  presenter_.Present(back_);
 }
 
 void SoftwareDisplay::SetVisible(bool visible) { visible_ = visible; }

@@ -13,6 +13,7 @@
 
 #include "engines/display_engine.h"
 #include "engines/image.h"
+#include "engines/picture.h"
 #include "engines/services.h"
 
 namespace lumivane {
@@ -88,7 +89,11 @@ class SoftwareDisplay : public DisplayEngine {
   bool is_open() const { return open_; }
   bool visible() const { return visible_; }
   DisplayEvents* event_sink() const { return sink_; }
-  const Image& back_buffer() const { return back_; }
+  // The picture so far, with any fill still owed written out.
+  const Image& back_buffer() const {
+    SettleFill();
+    return back_;
+  }
   const Stats& stats() const { return stats_; }
 
   // Converts the show's r + 256 g + 65536 b to an Image pixel, 0x00RRGGBB.
@@ -102,6 +107,8 @@ class SoftwareDisplay : public DisplayEngine {
   std::shared_ptr<Bitmap> Acquire(const std::string& path, int32_t key);
   const Bitmap* CurrentBitmap(const Sprite& sprite) const;
   void DrawScaled(const Sprite& sprite, Bitmap& bitmap, std::int64_t width, std::int64_t height);
+  void SettleFill() const;
+  OwedFill Owed();
 
   Clock& clock_;
   FileSource& files_;
@@ -110,7 +117,12 @@ class SoftwareDisplay : public DisplayEngine {
   DisplayEvents* sink_ = nullptr;
   bool open_ = false;
   bool visible_ = true;
-  Image back_;
+  // Fill only records its colour; a row is filled when something is first drawn on it, or at
+  // the latest when the picture is handed on. Reading the picture settles it, hence mutable.
+  mutable Image back_;
+  mutable std::vector<std::uint8_t> owed_rows_;  // one per back-buffer row: non-zero while its fill is owed
+  mutable bool fill_owed_ = false;
+  std::uint32_t fill_pixel_ = 0;
   std::vector<std::unique_ptr<Sprite>> sprites_;  // id n is sprites_[n - 1]
   std::map<std::pair<std::string, int32_t>, std::shared_ptr<Bitmap>> bitmaps_;
   std::uint64_t use_counter_ = 0;

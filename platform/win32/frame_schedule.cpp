@@ -12,7 +12,10 @@ void PeriodicSchedule::Advance(std::int64_t now_us) {
   ++count_;
   next_ = Deadline(count_);
   const std::int64_t late = now_us - next_;
-  if (late >= 0 && late >= max_lag_ * period_us()) Start(now_us);
+  if (late >= 0 && late >= max_lag_ * period_us()) {
+    Start(now_us);
+    ++restarts_;
+  }
 }
 
 std::uint32_t WaitMs(std::int64_t now_us, std::int64_t deadline_us, std::uint32_t cap_ms) {

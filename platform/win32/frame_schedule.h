@@ -20,6 +20,8 @@ class PeriodicSchedule {
   void Advance(std::int64_t now_us);
   std::int64_t next() const { return next_; }
   std::int64_t period_us() const { return 1'000'000 / per_second_; }
+  // How often the schedule gave up a backlog and started again from now.
+  std::uint64_t restarts() const { return restarts_; }
 
  private:
   std::int64_t Deadline(std::int64_t count) const { return base_ + count * 1'000'000 / per_second_; }
@@ -29,6 +31,7 @@ class PeriodicSchedule {
   std::int64_t base_ = 0;
   std::int64_t count_ = 1;
   std::int64_t next_ = 0;
+  std::uint64_t restarts_ = 0;
 };
 
 // Milliseconds to wait from `now_us` until `deadline_us`, rounded up, 0 when it has passed, and

@@ -138,6 +138,7 @@ void ShowSession::Run() {
   // With the trace on, the frame rate actually reached is logged every ten seconds.
   std::int64_t report_start = start;
   std::uint64_t report_frames = 0;
+  std::uint64_t report_restarts = 0;
   while (!ended_) {
     MSG msg;
     bool quit = false;
@@ -165,7 +166,9 @@ void ShowSession::Run() {
       ++report_frames;
       if (config_.trace.enabled() && NowUs() - report_start >= 10'000'000) {
         const std::int64_t ms = (NowUs() - report_start) / 1000;
-        config_.trace.Line("frames " + std::to_string(report_frames) + " in " + std::to_string(ms) + " ms");
+        config_.trace.Line("frames " + std::to_string(report_frames) + " in " + std::to_string(ms) + " ms, " +
+                           std::to_string(frames_.restarts() - report_restarts) + " stalls");
+        report_restarts = frames_.restarts();
         report_start = NowUs();
         report_frames = 0;
       }

@@ -48,8 +48,7 @@ std::vector<FolderRow> FolderRows(const std::string& path, const std::vector<std
     }
     start = end + 1;
   }
-  const std::string parent = current.empty() ? "" : current;
-  for (const std::string& name : subfolders) rows.push_back({name, parent + "/" + name, depth + 1, false});
+  for (const std::string& name : subfolders) rows.push_back({name, current + "/" + name, depth + 1, false});
   return rows;
 }
 
@@ -176,7 +175,8 @@ void GtkLogoPicker::ShowModal() {
   if (loop_ && g_main_loop_is_running(loop_)) return;
   model_.Load();
   Refresh();
-  gtk_widget_grab_focus(Control("filFiles"));
+  // Not the file list: a list taking the focus selects its first row, which would be a click.
+  gtk_widget_grab_focus(Control("txtFileName"));
   gtk_window_present(GTK_WINDOW(window_));
   if (!loop_) loop_ = g_main_loop_new(nullptr, FALSE);
   // The window may already be hidden again by a handler run while it appeared.

@@ -68,8 +68,9 @@ const T* FindByName(const std::array<T, N>& table, const char* name) {
   return nullptr;
 }
 
-GtkWidget* Frame(const char* caption, GtkWidget* child) {
+GtkWidget* Frame(const char* caption, GtkWidget* child, float caption_align = 0.06f) {
   GtkWidget* frame = gtk_frame_new(caption);
+  gtk_frame_set_label_align(GTK_FRAME(frame), caption_align, 0.5f);
   gtk_container_set_border_width(GTK_CONTAINER(child), 8);
   gtk_container_add(GTK_CONTAINER(frame), child);
   return frame;
@@ -107,7 +108,7 @@ GtkMessageType MessageType(MessageIcon icon) {
 }  // namespace
 
 void ShowGtkMessage(GtkWindow* parent, const std::string& text, const std::string& title, MessageIcon icon) {
-  GtkWidget* box = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT,
+  GtkWidget* box = gtk_message_dialog_new(parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
                                           MessageType(icon), GTK_BUTTONS_OK, "%s", text.c_str());
   gtk_window_set_title(GTK_WINDOW(box), title.empty() ? kApplication : title.c_str());
   gtk_dialog_run(GTK_DIALOG(box));
@@ -208,7 +209,9 @@ GtkWidget* GtkControlBox::BuildVolume() {
   gtk_box_pack_start(GTK_BOX(box), Label("Loud", 0.5f), FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(box), scale, TRUE, TRUE, 0);
   gtk_box_pack_start(GTK_BOX(box), Label("Quiet", 0.5f), FALSE, FALSE, 0);
-  return Frame("Volume", box);
+  // Wide enough for the frame's caption to sit clear of its corners.
+  gtk_widget_set_size_request(box, 64, -1);
+  return Frame("Volume", box, 0.5f);
 }
 
 GtkWidget* GtkControlBox::BuildClock() {

@@ -54,7 +54,7 @@ class GtkControlBox : public SetupHost {
   GtkWindow* Window() const { return GTK_WINDOW(window_); }
   // A control by its name ("chkClock", "txtFontSize", "hsbMouseS", "cmdOK", …); null if unknown.
   GtkWidget* Control(const std::string& name) const;
-  // The picker once "Select Logo" has been pressed; null before and after the box closes.
+  // The picker once "Select Logo" has been pressed (null before); hidden when the box closes.
   GtkLogoPicker* Picker() const { return picker_.get(); }
   Setup& Model() { return model_; }
 

@@ -3,6 +3,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,10 @@
 #include "platform/linux/options.h"
 #include "platform/linux/paths.h"
 #include "platform/linux/sdl/show_app.h"
+#include "settings/ini_store.h"
+#if LUMIVANE_HAVE_GTK
+#include "platform/linux/gtk/gtk_setup.h"
+#endif
 
 int main(int argc, char** argv) {
   using namespace lumivane;
@@ -30,6 +35,14 @@ int main(int argc, char** argv) {
       return 0;
     case LinuxMode::kSettings: {
       const std::string ini = SettingsFilePath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+#if LUMIVANE_HAVE_GTK
+      if (!ini.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(std::filesystem::path(ini).parent_path(), ec);
+        IniFileStore store(ini);
+        return RunControlBox(store);
+      }
+#endif
       std::printf("lumivane: there is no settings dialog on Linux yet; the settings are in %s\n",
                   ini.empty() ? "lumivane.ini" : ini.c_str());
       return 0;

@@ -209,11 +209,15 @@ WIN_PID=$!
 PIDS+=("$WIN_PID")
 for _ in $(seq 50); do [ -s "$TMP/win2.id" ] && break; sleep 0.1; done
 WID=$(head -n1 "$TMP/win2.id")
-start_show "$TMP/gone.log" --window-id "$WID"
-wait_picture "$TMP/g.png" "$WID" >/dev/null
-kill "$WIN_PID"
-check "a destroyed window ends the show within two seconds" ends_within "$SHOW_PID" 2
-check "... with 0" test "$(exit_code_of "$SHOW_PID")" = 0
+if [ -n "$WID" ]; then
+  start_show "$TMP/gone.log" --window-id "$WID"
+  check "--window-id: draws before its window is destroyed" wait_picture "$TMP/g.png" "$WID"
+  kill "$WIN_PID"
+  check "a destroyed window ends the show within two seconds" ends_within "$SHOW_PID" 2
+  check "... with 0" test "$(exit_code_of "$SHOW_PID")" = 0
+else
+  fail "the second test window did not start"
+fi
 
 # --- --window: an ordinary 800 x 600 window.
 start_show "$TMP/window.log" --window

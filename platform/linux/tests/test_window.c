@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 int main(int argc, char** argv) {
   int width = argc > 2 ? atoi(argv[1]) : 640;
@@ -11,7 +12,12 @@ int main(int argc, char** argv) {
     fprintf(stderr, "lumivane-test-window: bad size\n");
     return 2;
   }
-  Display* d = XOpenDisplay(NULL);
+  /* A busy server can refuse a connection for a moment. */
+  Display* d = NULL;
+  for (int i = 0; i < 50 && !d; ++i) {
+    d = XOpenDisplay(NULL);
+    if (!d) usleep(100000);
+  }
   if (!d) {
     fprintf(stderr, "lumivane-test-window: no display\n");
     return 1;

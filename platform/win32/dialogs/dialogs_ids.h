@@ -25,7 +25,7 @@
 #define IDC_SOUNDDIS 1116
 #define IDC_SOUNDDISTIME 1117
 #define IDC_TIME 1118
-#define IDC_HELP 1119
+#define IDC_ONLINEHELP 1119
 #define IDC_ABOUT 1120
 
 // Logo picker; its "&OK" and "&Cancel" are IDOK (1) and IDCANCEL (2).

@@ -56,7 +56,7 @@ struct ButtonBinding {
 constexpr std::array<ButtonBinding, 5> kButtonBindings{{
     {IDC_SELECTLOGO, &Setup::SelectLogoClicked},
     {IDC_DEFAULT, &Setup::DefaultClicked},
-    {IDC_HELP, &Setup::HelpClicked},
+    {IDC_ONLINEHELP, &Setup::HelpClicked},
     {IDC_ABOUT, &Setup::AboutClicked},
     {IDOK, &Setup::OkClicked},
 }};

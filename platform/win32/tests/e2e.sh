@@ -113,7 +113,6 @@ run_saver() {
   local rc=$?
   [ "$rc" -ne 124 ]
 }
-show_pid() { pgrep -f 'lumivane\.scr /s' | head -n 1; }
 running() { kill -0 "$saver_pid" 2>/dev/null; }
 ended() { ! running; }
 # Runs the command (a key press, a click), then prints the milliseconds until the saver process
@@ -167,8 +166,9 @@ check "a second /s ends at once while the first runs" run_saver second 60 /s
 check "the second /s loaded nothing" test ! -s "$(trace_of second)"
 echo "     (second instance took $(( $(date +%s) - second_start )) s including Wine start-up)"
 
-# CPU share of the whole show process over 20 seconds at 60 frames a second.
-pid=$(show_pid)
+# CPU share of the whole show process over 20 seconds at 60 frames a second. The process that
+# wine started is the saver itself.
+pid=$saver_pid
 if [ -n "$pid" ] && [ -r "/proc/$pid/stat" ]; then
   hz=$(getconf CLK_TCK)
   c0=$(awk '{ print $14 + $15 }' "/proc/$pid/stat"); t0=$(date +%s%N)
@@ -215,6 +215,31 @@ if wait_for 60 has_line "$(trace_of move)" "ssr true"; then
 else
   fail "third show did not start"
 fi
+
+echo "--- a second show may run while \"Display Properties\" is open"
+wine "$pane" --window "Display Properties" 120 >"$work/dialog.log" 2>&1 &
+dialog_pid=$!
+if wait_for 60 grep -q '^window' "$work/dialog.log"; then
+  start_saver first "$wine_assets" /s
+  first_pid=$saver_pid
+  if wait_for 60 has_line "$(trace_of first)" "ssr true"; then
+    start_saver beside "$wine_assets" /s
+    check "with the dialog open a second /s shows too" wait_for 60 has_line "$(trace_of beside)" "ssr true"
+    sleep 1
+    xdotool key space
+    check "the second show ends on its key" wait_for 10 ended
+    saver_pid=$first_pid
+    sleep 1
+    xdotool key space
+    check "then the first ends on the next key" wait_for 10 ended
+  else
+    fail "show before the dialog test did not start"
+  fi
+else
+  fail "the stand-in dialog window did not open"
+fi
+kill "$dialog_pid" 2>/dev/null
+wait "$dialog_pid" 2>/dev/null
 
 echo "--- a message in another script, on a show without assets"
 LC_ALL=C.UTF-8 wine reg add 'HKCU\Software\Lumivane\Startup' /v Message /t REG_SZ /d 'Frohes Fest ÄÖÜ Привет 新年快乐' /f >/dev/null 2>&1

@@ -3,6 +3,8 @@
 // appears, then destroys the pane and checks that the saver ends.
 // Usage: lumivane_preview_pane <path of lumivane.scr> [seconds to wait, default 30]
 // Prints one line per check; exit code 0 when all passed.
+// Also: lumivane_preview_pane --window <title> <seconds> keeps a top-level window with that
+// title open for the given time (the test's stand-in for the display settings dialog).
 #include <windows.h>
 
 #include <cstdint>
@@ -44,7 +46,26 @@ bool PumpUntil(DWORD deadline_ms, HANDLE handle, Done done) {
 
 }  // namespace
 
+int HoldWindow(const wchar_t* title, DWORD seconds) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = L"LumivaneTestDialog";
+  RegisterClassW(&wc);
+  HWND window = CreateWindowExW(0, wc.lpszClassName, title, WS_OVERLAPPED | WS_VISIBLE, 300, 300, 200, 100,
+                                nullptr, nullptr, wc.hInstance, nullptr);
+  if (!window) return 1;
+  std::printf("window %p\n", static_cast<void*>(window));
+  std::fflush(stdout);
+  PumpUntil(seconds * 1000, nullptr, [] { return false; });
+  DestroyWindow(window);
+  return 0;
+}
+
 int wmain(int argc, wchar_t** argv) {
+  if (argc >= 4 && std::wcscmp(argv[1], L"--window") == 0) {
+    return HoldWindow(argv[2], static_cast<DWORD>(_wtoi(argv[3])));
+  }
   if (argc < 2) {
     std::printf("usage: lumivane_preview_pane <saver> [seconds]\n");
     return 2;

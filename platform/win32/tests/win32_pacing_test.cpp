@@ -73,6 +73,7 @@ TEST(PeriodicSchedule, CatchesUpASmallLagButNotAStall) {
     }
     EXPECT_EQ(fired, c.fired_at_once) << c.name;
     EXPECT_GT(s.next(), c.wake) << c.name;
+    EXPECT_EQ(s.restarts(), c.fired_at_once == 1 ? 1u : 0u) << c.name;
   }
 }
 

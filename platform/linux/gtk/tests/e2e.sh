@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# End-to-end checks of the GTK control box and logo picker in their own Xvfb display.
+# Usage: e2e.sh <native-build-dir> [<folder to keep the screenshots in>]
+set -u
+
+if [ $# -lt 1 ]; then
+  echo "usage: $0 <native-build-dir> [shots-dir]" >&2
+  exit 2
+fi
+BUILD=$(cd "$1" && pwd) || exit 2
+find_bin() { # the program in the build folder, wherever the build put it
+  local f
+  f=$(find "$BUILD" -maxdepth 3 -type f -name "$1" -perm -u+x 2>/dev/null | head -n 1)
+  echo "$f"
+}
+VIEW=$(find_bin gtk_dialogs_view_check)
+SHOTS=$(find_bin gtk_dialogs_shots)
+SETTINGS=$(find_bin lumivane-settings)
+
+passed=0
+failed=0
+pass() { passed=$((passed + 1)); echo "PASS: $1"; }
+fail() { failed=$((failed + 1)); echo "FAIL: $1"; }
+finish() { echo "$passed passed, $failed failed"; [ "$failed" -eq 0 ]; exit $?; }
+
+for tool in Xvfb xwd convert xdotool; do
+  command -v "$tool" >/dev/null || { fail "$tool is missing"; finish; }
+done
+for f in "$VIEW" "$SHOTS" "$SETTINGS"; do
+  [ -n "$f" ] || { fail "the dialog programs are not built in $BUILD"; finish; }
+done
+
+TMP=$(mktemp -d)
+KEEP=${2:-}
+XVFB_PID=
+APP_PID=
+cleanup() {
+  [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$TMP"
+}
+trap cleanup EXIT
+
+# Our own display among :71..:79.
+unset DISPLAY
+for n in 71 72 73 74 75 76 77 78 79; do
+  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$TMP/xvfb.log" 2>&1 &
+  XVFB_PID=$!
+  for _ in $(seq 50); do
+    [ -e "/tmp/.X11-unix/X$n" ] && break
+    sleep 0.1
+  done
+  if kill -0 "$XVFB_PID" 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ]; then
+    export DISPLAY=":$n"
+    break
+  fi
+  XVFB_PID=
+done
+[ -n "${DISPLAY:-}" ] || { fail "no free Xvfb display in :71..:79"; finish; }
+echo "e2e: display $DISPLAY"
+export XDG_CONFIG_HOME="$TMP/config"
+export NO_AT_BRIDGE=1
+INI="$XDG_CONFIG_HOME/lumivane/lumivane.ini"
+ini_value() { sed -n "s/^$1=//p" "$INI" 2>/dev/null | head -n 1; }
+
+# 1. The dialogs driven through GTK: one line per test.
+"$VIEW" >"$TMP/view.log" 2>&1
+while read -r line; do
+  case "$line" in
+    "[       OK ] "*) pass "view: $(echo "${line#*] }" | cut -d' ' -f1)" ;;
+    "[  FAILED  ] "*" ms)") fail "view: $(echo "${line#*] }" | cut -d' ' -f1)" ;;
+  esac
+done <"$TMP/view.log"
+grep -q "^\[  PASSED  \]\|^\[  FAILED  \]" "$TMP/view.log" || { fail "view: the test program did not finish"; cat "$TMP/view.log"; }
+grep -B2 -A8 "Failure" "$TMP/view.log" | head -60
+
+# 2. Pictures of both dialogs, for looking at: they must exist and not be blank.
+mkdir -p "$TMP/shots/pics/holiday" "$TMP/shots/pics/logos"
+touch "$TMP/shots/LOGO.BMP" "$TMP/shots/banner.bmp" "$TMP/shots/notes.txt"
+if "$SHOTS" "$TMP/shots" >"$TMP/shots.log" 2>&1; then
+  for f in control-box logo-picker; do
+    spread=$(convert "$TMP/shots/$f.png" -colorspace Gray -format "%[fx:standard_deviation]" info: 2>/dev/null)
+    if awk -v s="${spread:-0}" 'BEGIN { exit !(s > 0.05) }'; then pass "shot: $f"; else fail "shot: $f is blank"; fi
+  done
+else
+  fail "shots: $(cat "$TMP/shots.log")"
+fi
+
+# 3. The program on the user's settings file: it seeds the file, shows the box, and OK ends it.
+"$SETTINGS" >"$TMP/settings.log" 2>&1 &
+APP_PID=$!
+WIN=$(timeout 10 xdotool search --sync --name "^Lumivane Control Box" 2>/dev/null | head -n 1)
+if [ -n "$WIN" ]; then pass "lumivane-settings shows the control box"; else fail "lumivane-settings shows no window"; fi
+sleep 0.5
+[ "$(ini_value SetReg)" = 2 ] && [ "$(ini_value MouseSens)" = 4 ] && [ "$(ini_value DisableSoundIn)" = 600 ] &&
+  pass "the settings file is seeded" || fail "the settings file is not seeded: $(cat "$INI" 2>/dev/null)"
+xwd -root -silent | convert xwd:- "$TMP/root.png" 2>/dev/null && pass "root window shot" || fail "root window shot"
+if [ -n "$WIN" ]; then
+  # OK sits in the bottom right corner, 10 pixels in from the border.
+  eval "$(xdotool getwindowgeometry --shell "$WIN")"
+  xdotool mousemove $((X + WIDTH - 40)) $((Y + HEIGHT - 25)) click 1
+fi
+for _ in $(seq 50); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$APP_PID" 2>/dev/null; then
+  fail "OK does not end lumivane-settings"
+else
+  wait "$APP_PID"
+  rc=$?
+  APP_PID=
+  [ "$rc" -eq 0 ] && pass "OK ends lumivane-settings" || fail "lumivane-settings ended with $rc: $(cat "$TMP/settings.log")"
+fi
+
+# 4. Without a display the program says so and fails.
+out=$(DISPLAY=:0.99 "$SETTINGS" 2>&1)
+rc=$?
+[ "$rc" -ne 0 ] && echo "$out" | grep -q "cannot open the display" && pass "no display: a clear failure" ||
+  fail "no display: rc $rc, '$out'"
+
+if [ -n "$KEEP" ]; then
+  mkdir -p "$KEEP" && cp "$TMP/shots/"*.png "$TMP/root.png" "$KEEP/" 2>/dev/null
+fi
+finish
