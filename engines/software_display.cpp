@@ -13,9 +13,11 @@ namespace {
 // Bit depths a caller may ask for; the back buffer is 32-bit in every case.
 constexpr std::array<int32_t, 5> kAcceptedBits = {8, 15, 16, 24, 32};
 
-// Scaled sizes kept per decoded bitmap: enough for a few sprites sharing a bitmap at different
-// sizes, small enough that growing bursts do not pile up pictures they will never show again.
-constexpr std::size_t kScaledPerBitmap = 4;
+// Scaled sizes kept per decoded bitmap: enough for a burst's whole growth (six or seven sizes)
+// and the size it is held at, so that every later burst of the same sprite grows from the cache;
+// and at most this many pixels in all, so that a sprite drawn ever larger cannot hoard memory.
+constexpr std::size_t kScaledPerBitmap = 8;
+constexpr std::int64_t kScaledPixelsPerBitmap = 2 * SoftwareDisplay::kMaxCachedScaledPixels;
 
 int32_t Saturate(std::int64_t v) {
   return int32_t(std::clamp<std::int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
@@ -35,8 +37,9 @@ struct SoftwareDisplay::Bitmap {
   std::vector<Picture> levels;
   std::vector<Scaled> scaled;
 
-  // The smallest of the natural picture and its halvings that is still at least width x height,
-  // so that shrinking costs in proportion to the size drawn.
+  // The smallest of the natural picture and its halvings that is still at least twice width x
+  // height, so that shrinking costs in proportion to the size drawn. Shrinking from a level
+  // smaller than that would blur: its pixels' edges fall where the original's boxes do not.
   const Picture& SourceFor(std::int64_t width, std::int64_t height) {
     const Picture* best = &natural;
     for (std::size_t k = 0;; ++k) {
@@ -260,15 +263,17 @@ void SoftwareDisplay::DrawScaled(const Sprite& s, Bitmap& bitmap, std::int64_t w
                           [&](const Bitmap::Scaled& c) { return c.width == width && c.height == height; });
   if (hit == cache.end()) {
     ++stats_.scales;
-    Bitmap::Scaled entry{int(width), int(height), 0, Scale(bitmap.SourceFor(width, height), int(width), int(height))};
-    if (cache.size() < kScaledPerBitmap) {
-      cache.push_back(std::move(entry));
-      hit = cache.end() - 1;
-    } else {
-      hit = std::min_element(cache.begin(), cache.end(),
-                             [](const Bitmap::Scaled& a, const Bitmap::Scaled& b) { return a.last_use < b.last_use; });
-      *hit = std::move(entry);
+    // make room first: the least recently drawn sizes go
+    std::int64_t kept = width * height;
+    for (const auto& c : cache) kept += std::int64_t(c.width) * c.height;
+    while (!cache.empty() && (cache.size() >= kScaledPerBitmap || kept > kScaledPixelsPerBitmap)) {
+      auto oldest = std::min_element(cache.begin(), cache.end(),
+                                     [](const Bitmap::Scaled& a, const Bitmap::Scaled& b) { return a.last_use < b.last_use; });
+      kept -= std::int64_t(oldest->width) * oldest->height;
+      cache.erase(oldest);
     }
+    cache.push_back({int(width), int(height), 0, Scale(bitmap.SourceFor(width, height), int(width), int(height))});
+    hit = cache.end() - 1;
   }
   hit->last_use = use_counter_;
   Composite(back_, hit->picture, s.x, s.y, Owed());

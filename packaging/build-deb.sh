@@ -28,9 +28,9 @@ out=$(cd "$out" && pwd)
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
   -DLUMIVANE_TESTS=OFF -DLUMIVANE_BENCH=OFF -DLUMIVANE_DIST_DIR="$out" \
   -DLUMIVANE_ASSETS_DIR="$build/asset-files" >&2
-targets=(lumivane lumivane_asset_files)
-[ "$pictures" = 1 ] && targets+=(lumivane_pictures)
-cmake --build "$build" -j "$jobs" --target "${targets[@]}" >&2
+# Everything the tree installs (the programs, the generated assets), then the pictures.
+cmake --build "$build" -j "$jobs" >&2
+[ "$pictures" = 1 ] && cmake --build "$build" -j "$jobs" --target lumivane_pictures >&2
 
 version=$(sed -n 's/^CPACK_PACKAGE_VERSION:.*=//p; s/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt" | head -n 1)
 deb="$out/lumivane_${version}_$(dpkg --print-architecture).deb"

@@ -2,6 +2,7 @@
 // should cost no more than a few such copies.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -71,6 +72,9 @@ Image Solid(int w, int h, std::uint32_t colour, std::uint32_t corner) {
 constexpr int kBurstCaps[18][2] = {{150, 151}, {175, 157}, {135, 130}, {150, 120}, {175, 136}, {175, 154},
                                    {115, 142}, {119, 200}, {147, 175}, {169, 169}, {188, 188}, {177, 177},
                                    {220, 220}, {198, 198}, {200, 200}, {182, 182}, {138, 138}, {205, 205}};
+// Growth per frame (width, height) of each burst.
+constexpr int kBurstGrowth[18][2] = {{30, 30}, {35, 31}, {27, 26}, {30, 24}, {35, 27}, {35, 30}, {28, 23}, {40, 23}, {34, 28},
+                                     {34, 34}, {37, 37}, {35, 35}, {44, 44}, {39, 39}, {40, 40}, {36, 36}, {27, 27}, {40, 40}};
 constexpr int kBurstCentres[18][2] = {{10, 130},  {500, 90},  {275, 200}, {550, 100}, {60, 140},  {300, 165},
                                       {580, 145}, {380, 120}, {610, 180}, {100, 110}, {450, 100}, {30, 100},
                                       {720, 140}, {210, 110}, {520, 170}, {75, 95},   {350, 110}, {165, 90}};
@@ -119,6 +123,24 @@ class Scene {
   void SetBurstSizes(int shrink) {
     for (int i = 0; i < 18; ++i) {
       const int w = kBurstCaps[i][0] - shrink, h = kBurstCaps[i][1] - shrink;
+      display_.SetWidth(bursts_[i], w);
+      display_.SetHeight(bursts_[i], h);
+      display_.SetX(bursts_[i], kBurstCentres[i][0] - w / 2);
+      display_.SetY(bursts_[i], kBurstCentres[i][1] - h / 2);
+    }
+  }
+
+  // Each burst `frame` frames into its growth from a small size to its cap, phases staggered so
+  // that every burst takes a new size every frame, as when all of them have just begun. With
+  // `vary_start` each growth starts from another size, so no size comes round again soon enough
+  // to be found in a cache; without it every burst repeats the same sizes, as in the show.
+  void SetGrowth(int frame, bool vary_start) {
+    for (int i = 0; i < 18; ++i) {
+      const int steps = (kBurstCaps[i][0] - 6 + kBurstGrowth[i][0] - 1) / kBurstGrowth[i][0] + 1;
+      const int k = (frame + i) % steps;
+      const int start = vary_start ? 1 + (frame + i) / steps % 16 : 6;
+      const int w = std::min(kBurstCaps[i][0], start + k * kBurstGrowth[i][0]);
+      const int h = std::min(kBurstCaps[i][1], start + k * kBurstGrowth[i][1]);
       display_.SetWidth(bursts_[i], w);
       display_.SetHeight(bursts_[i], h);
       display_.SetX(bursts_[i], kBurstCentres[i][0] - w / 2);
@@ -176,7 +198,7 @@ void BM_BusyFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_BusyFrame);
 
-// Bursts still growing: all 18 are scaled afresh every frame.
+// Bursts near their caps changing size: all 18 are scaled afresh every frame from 220 x 220.
 void BM_GrowingFrame(benchmark::State& state) {
   Scene scene;
   int shrink = 0;
@@ -185,8 +207,35 @@ void BM_GrowingFrame(benchmark::State& state) {
     scene.SetBurstSizes(shrink);
     scene.Frame();
   }
+  state.counters["scales"] = benchmark::Counter(double(scene.display().stats().scales), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_GrowingFrame);
+
+// Bursts growing as the show grows them, by 23 to 44 pixels a frame up to their caps, each from
+// another start so that all 18 are scaled afresh every frame, most of them far below their
+// bitmap's size: the cost of a burst's first growth.
+void BM_BurstGrowthFrame(benchmark::State& state) {
+  Scene scene;
+  int frame = 0;
+  for (auto _ : state) {
+    scene.SetGrowth(frame++, true);
+    scene.Frame();
+  }
+  state.counters["scales"] = benchmark::Counter(double(scene.display().stats().scales), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_BurstGrowthFrame);
+
+// The same growth repeated with the same sizes, as every later burst of a sprite grows.
+void BM_BurstRegrowthFrame(benchmark::State& state) {
+  Scene scene;
+  int frame = 0;
+  for (auto _ : state) {
+    scene.SetGrowth(frame++, false);
+    scene.Frame();
+  }
+  state.counters["scales"] = benchmark::Counter(double(scene.display().stats().scales), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_BurstRegrowthFrame);
 
 }  // namespace
 }  // namespace lumivane

@@ -3,11 +3,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <climits>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
+#include <tuple>
 
 #include "engines/bmp.h"
+#include "engines/picture.h"
 
 namespace lumivane {
 namespace {
@@ -481,6 +487,42 @@ TEST_F(DisplayTest, ScaledPicturesAreReused) {
   EXPECT_EQ(display.stats().scales, 3u);
 }
 
+// Which drawn sizes are scaled again: the cache keeps the recent sizes of each bitmap, by count
+// and by pixels.
+TEST_F(DisplayTest, ScaledSizesAreKeptWithinBounds) {
+  ASSERT_TRUE(display.OpenDisplay(64, 64, 16, ""));
+  files.Add("big", Disc(1200));
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, int>> sizes;  // drawn in this order
+    std::uint64_t scales;
+  };
+  const std::vector<std::pair<int, int>> growth = {{6, 6}, {36, 36}, {66, 66}, {96, 96}, {126, 126}, {156, 156}, {150, 151}};
+  std::vector<std::pair<int, int>> growth_twice = growth;
+  growth_twice.insert(growth_twice.end(), growth.begin(), growth.end());
+  std::vector<std::pair<int, int>> nine_then_first;
+  for (int i = 1; i <= 9; ++i) nine_then_first.push_back({i, i});
+  nine_then_first.push_back({1, 1});
+  const Case cases[] = {
+      {"a burst's growth, twice: the second comes from the cache", growth_twice, 7},
+      {"nine sizes push the first one out", nine_then_first, 10},
+      {"three sizes of nearly a million pixels do not all stay", {{1000, 1000}, {1001, 1000}, {1002, 1000}, {1000, 1000}}, 4},
+      {"two of them do", {{1000, 1000}, {1001, 1000}, {1000, 1000}, {1001, 1000}}, 2},
+  };
+  for (const auto& c : cases) {
+    SoftwareDisplay d(clock, files, presenter, nullptr);
+    ASSERT_TRUE(d.OpenDisplay(64, 64, 16, ""));
+    SpriteId id = d.CreateSprite();
+    d.LoadFrame(id, 1, "big", kKeyBlack);
+    for (auto [w, h] : c.sizes) {
+      d.SetWidth(id, w);
+      d.SetHeight(id, h);
+      d.Draw(id);
+    }
+    EXPECT_EQ(d.stats().scales, c.scales) << c.name;
+  }
+}
+
 TEST_F(DisplayTest, AbsurdDrawnSizesAreBoundedAndClipped) {
   ASSERT_TRUE(display.OpenDisplay(40, 30, 16, ""));
   files.Add("dot", Image(3, 3, 0x336699));
@@ -534,5 +576,366 @@ TEST_F(DisplayTest, EventHelpersReachTheSink) {
   EXPECT_FALSE(display.visible());
 }
 
+
+// ---- lazy fill ----
+
+// Sees the back buffer as it is when text is drawn.
+struct PeekingText : TextRasterizer {
+  std::vector<std::uint32_t> seen;
+  void SelectFont(const std::string&, int32_t, int32_t, bool, bool, bool) override {}
+  void RenderText(Image& target, const std::string&, int32_t x, int32_t y, std::uint32_t pixel) override {
+    seen.push_back(target.at(x, y));
+    target.at(x, y) = pixel;
+  }
+};
+
+TEST_F(DisplayTest, FillShowsWhereverNothingIsDrawnLater) {
+  ASSERT_TRUE(display.OpenDisplay(6, 5, 16, ""));
+  Image art(3, 2, kRed);
+  art.at(1, 0) = kBlack;  // keyed: the fill shows through
+  files.Add("a", art);
+  SpriteId id = SpriteOf("a", kKeyBlack);
+  display.SetX(id, 2);
+  display.SetY(id, 1);
+  display.Fill(kBlue);
+  display.Draw(id);
+  display.Fill(kWhite);  // a second fill wins over everything before it
+  display.Draw(id);
+  display.Flip();
+  ASSERT_EQ(presenter.presents, 1);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 6; ++x) {
+      const bool sprite = x >= 2 && x < 5 && y >= 1 && y < 3 && !(x == 3 && y == 1);
+      ASSERT_EQ(presenter.last.at(x, y), sprite ? kRed : kWhite) << x << "," << y;
+    }
+  // reading the buffer between frames settles an owed fill too
+  display.Fill(MakeRgb(0, 0, 255));
+  EXPECT_EQ(screen().at(0, 0), kBlue);
+  EXPECT_EQ(screen().at(4, 4), kBlue);
+  // reopening forgets an owed fill: the new buffer is black
+  display.Fill(MakeRgb(255, 0, 0));
+  ASSERT_TRUE(display.OpenDisplay(3, 3, 16, ""));
+  display.Flip();
+  for (auto p : presenter.last.pixels) EXPECT_EQ(p, kBlack);
+}
+
+TEST_F(DisplayTest, TextIsDrawnOverTheFill) {
+  PeekingText peek;
+  SoftwareDisplay d(clock, files, presenter, &peek);
+  ASSERT_TRUE(d.OpenDisplay(8, 8, 16, ""));
+  d.Fill(MakeRgb(0, 0, 255));
+  d.DrawString("x", 5, 6, MakeRgb(255, 255, 255));
+  d.Flip();
+  EXPECT_THAT(peek.seen, ElementsAre(kBlue));
+  EXPECT_EQ(presenter.last.at(5, 6), kWhite) << "the owed fill must not cover the text afterwards";
+  EXPECT_EQ(presenter.last.at(0, 0), kBlue);
+}
+
+// ---- drawing and scaling against plain references ----
+
+// Every kernel path the processor has, each limited in turn; the widest again afterwards.
+class KernelPaths {
+ public:
+  std::vector<Simd> Available() {
+    std::vector<Simd> paths;
+    for (Simd s : {Simd::kNone, Simd::kSse2, Simd::kAvx2}) {
+      LimitSimd(s);
+      if (ActiveSimd() == s) paths.push_back(s);
+    }
+    LimitSimd(Simd::kAvx2);
+    return paths;
+  }
+  ~KernelPaths() { LimitSimd(Simd::kAvx2); }
+};
+
+std::uint32_t Lcg(std::uint32_t& state) {
+  state = state * 1664525u + 1013904223u;
+  return state >> 8;
+}
+
+// A premultiplied picture whose rows mix transparent, opaque and partly transparent runs of
+// every length from 1 to 20, the way keyed and scaled burst frames do.
+Picture MixedPicture(int w, int h, std::uint32_t seed, bool partial) {
+  Picture p;
+  p.width = w;
+  p.height = h;
+  p.pixels.resize(std::size_t(w) * std::size_t(h));
+  std::uint32_t state = seed;
+  std::size_t i = 0;
+  while (i < p.pixels.size()) {
+    const std::uint32_t kind = Lcg(state) % (partial ? 3 : 2);
+    const std::size_t run = 1 + Lcg(state) % 20;
+    for (std::size_t k = 0; k < run && i < p.pixels.size(); ++k, ++i) {
+      const std::uint32_t colour = Lcg(state) & 0xFFFFFF;
+      const std::uint32_t alpha = kind == 0 ? 0 : kind == 1 ? 255 : Lcg(state) % 256;
+      p.pixels[i] = PremultipliedPixel(colour, alpha);
+    }
+  }
+  BuildSpans(p);
+  return p;
+}
+
+// src over dst, each channel dst * T / 255 rounded to nearest, plus the premultiplied colour.
+std::uint32_t ReferenceOver(std::uint32_t src, std::uint32_t dst) {
+  const std::uint32_t t = src >> 24;
+  std::uint32_t out = 0;
+  for (int shift : {0, 8, 16}) {
+    const std::uint32_t d = dst >> shift & 0xFF;
+    out |= ((src >> shift & 0xFF) + (2 * d * t + 255) / 510) << shift;
+  }
+  return out;
+}
+
+TEST(PictureTest, SpansListEveryVisiblePixelWithTheCheapestKind) {
+  struct Case {
+    const char* row;  // . transparent, O opaque, p partly transparent
+    std::vector<std::tuple<int, int, SpanKind>> spans;
+  };
+  const Case cases[] = {
+      {"OOOO", {{0, 4, SpanKind::kOpaque}}},
+      {"..OO..", {{2, 2, SpanKind::kOpaque}}},
+      {"O.O", {{0, 3, SpanKind::kKeyed}}},
+      {"O....O", {{0, 6, SpanKind::kKeyed}}},  // a gap of four stays inside
+      {"O.....O", {{0, 1, SpanKind::kOpaque}, {6, 1, SpanKind::kOpaque}}},
+      {"OpO", {{0, 3, SpanKind::kBlend}}},
+      {"p..O", {{0, 4, SpanKind::kBlend}}},
+      {"OO...", {{0, 2, SpanKind::kOpaque}}},
+      {"....", {}},
+  };
+  for (const auto& c : cases) {
+    Picture p;
+    p.width = int(std::strlen(c.row));
+    p.height = 1;
+    for (const char* ch = c.row; *ch != 0; ++ch) {
+      p.pixels.push_back(*ch == '.' ? kTransparentPixel : *ch == 'O' ? 0x123456u : PremultipliedPixel(0xFFFFFF, 100));
+    }
+    BuildSpans(p);
+    std::vector<std::tuple<int, int, SpanKind>> got;
+    for (const Span& s : p.spans) got.emplace_back(s.x, s.length, s.kind);
+    EXPECT_EQ(got, c.spans) << c.row;
+    EXPECT_EQ(p.row_first.back(), p.spans.size()) << c.row;
+  }
+}
+
+// Spans the plain way: pixel by pixel, a gap of up to four transparent pixels kept inside.
+std::vector<std::tuple<int, int, int, SpanKind>> ReferenceSpans(const Picture& p) {
+  std::vector<std::tuple<int, int, int, SpanKind>> spans;
+  for (int y = 0; y < p.height; ++y) {
+    auto at = [&](int x) { return p.pixels[std::size_t(y) * std::size_t(p.width) + std::size_t(x)]; };
+    int x = 0;
+    while (x < p.width) {
+      if (at(x) == kTransparentPixel) {
+        ++x;
+        continue;
+      }
+      int end = x;
+      bool gaps = false, partial = false;
+      while (true) {
+        while (end < p.width && at(end) != kTransparentPixel) partial |= (at(end) >> 24) != 0, ++end;
+        int next = end;
+        while (next < p.width && at(next) == kTransparentPixel) ++next;
+        if (next == p.width || next - end > 4) break;
+        gaps = true;
+        end = next;
+      }
+      spans.emplace_back(y, x, end - x, partial ? SpanKind::kBlend : gaps ? SpanKind::kKeyed : SpanKind::kOpaque);
+      x = end;
+    }
+  }
+  return spans;
+}
+
+TEST(PictureTest, SpansMatchThePlainScanOnLongRows) {
+  KernelPaths kernels;
+  for (int width : {1, 63, 64, 65, 130, 257}) {
+    for (bool partial : {false, true}) {
+      Picture p = MixedPicture(width, 7, std::uint32_t(width), partial);
+      const auto want = ReferenceSpans(p);
+      for (Simd path : kernels.Available()) {
+        LimitSimd(path);
+        BuildSpans(p);
+        std::vector<std::tuple<int, int, int, SpanKind>> got;
+        for (int y = 0; y < p.height; ++y)
+          for (std::uint32_t i = p.row_first[std::size_t(y)]; i < p.row_first[std::size_t(y) + 1]; ++i)
+            got.emplace_back(y, p.spans[i].x, p.spans[i].length, p.spans[i].kind);
+        EXPECT_EQ(got, want) << "width " << width << " partial " << partial << " path " << int(path);
+      }
+    }
+  }
+}
+
+// Every span kind, every run length and every clipping, on each kernel path, to the exact pixel.
+TEST(PictureTest, CompositeMatchesThePlainBlend) {
+  KernelPaths kernels;
+  Image base(48, 40);
+  std::uint32_t state = 99;
+  for (auto& p : base.pixels) p = Lcg(state) & 0xFFFFFF;
+  const std::pair<std::int64_t, std::int64_t> places[] = {{0, 0}, {5, 3}, {-7, -2}, {30, 25}, {-30, 10}, {20, -31},
+                                                          {47, 39}, {-36, 0}, {48, 0}, {INT32_MIN, 0}};
+  for (bool partial : {false, true}) {
+    const Picture picture = MixedPicture(37, 33, partial ? 5 : 6, partial);
+    for (Simd path : kernels.Available()) {
+      LimitSimd(path);
+      for (auto [x, y] : places) {
+        Image target = base;
+        Composite(target, picture, x, y);
+        for (int ty = 0; ty < target.height; ++ty)
+          for (int tx = 0; tx < target.width; ++tx) {
+            const std::int64_t px = tx - x, py = ty - y;
+            const bool inside = px >= 0 && py >= 0 && px < picture.width && py < picture.height;
+            const std::uint32_t want =
+                inside ? ReferenceOver(picture.pixels[std::size_t(py * picture.width + px)], base.at(tx, ty))
+                       : base.at(tx, ty);
+            ASSERT_EQ(target.at(tx, ty), want) << "path " << int(path) << " partial " << partial << " at " << x
+                                               << "," << y << " pixel " << tx << "," << ty;
+          }
+      }
+    }
+  }
+}
+
+TEST(PictureTest, CompositeFillsOwedRowsFirst) {
+  Image target(6, 4, 0x777777);
+  std::vector<std::uint8_t> owed = {1, 1, 0, 1};
+  Picture dot = MixedPicture(2, 3, 1, false);
+  for (auto& p : dot.pixels) p = kTransparentPixel;
+  dot.pixels[0] = 0x0000FF;
+  BuildSpans(dot);
+  Composite(target, dot, 2, 1, OwedFill{owed.data(), 0xABCDEF});
+  EXPECT_THAT(owed, ElementsAre(1, 0, 0, 0)) << "the rows the picture covers are settled";
+  EXPECT_EQ(target.at(0, 0), 0x777777u) << "row 0 is still owed, so untouched";
+  EXPECT_EQ(target.at(0, 1), 0xABCDEFu);
+  EXPECT_EQ(target.at(2, 1), 0x0000FFu);
+  EXPECT_EQ(target.at(5, 1), 0xABCDEFu);
+  EXPECT_EQ(target.at(0, 2), 0x777777u) << "row 2 owed nothing";
+  EXPECT_EQ(target.at(4, 3), 0xABCDEFu) << "a transparent row of the picture still gets its fill";
+}
+
+// The plain definition of the scalers: the area average of the covered source when shrinking,
+// bilinear between source centres when enlarging, per axis, in double precision.
+std::vector<std::pair<int, double>> ReferenceTaps(int source, std::int64_t dst, std::int64_t i) {
+  std::vector<std::pair<int, double>> taps;
+  const double ratio = double(source) / double(dst);
+  if (dst <= source) {
+    const double a = double(i) * ratio, b = double(i + 1) * ratio;
+    for (int j = int(a); j < source && j < b; ++j) {
+      const double overlap = std::min(b, j + 1.0) - std::max(a, double(j));
+      if (overlap > 0) taps.emplace_back(j, overlap / (b - a));
+    }
+  } else {
+    const double centre = (double(i) + 0.5) * ratio - 0.5;
+    const int j = int(std::floor(centre));
+    const double f = centre - j;
+    taps.emplace_back(std::clamp(j, 0, source - 1), 1 - f);
+    taps.emplace_back(std::clamp(j + 1, 0, source - 1), f);
+  }
+  return taps;
+}
+
+// Channels of the exact result at (x, y) of the whole scaled picture: T, r, g, b.
+std::array<double, 4> ReferenceScaled(const Picture& src, std::int64_t w, std::int64_t h, std::int64_t x, std::int64_t y) {
+  std::array<double, 4> sum = {0, 0, 0, 0};
+  for (auto [sy, wy] : ReferenceTaps(src.height, h, y))
+    for (auto [sx, wx] : ReferenceTaps(src.width, w, x)) {
+      const std::uint32_t p = src.pixels[std::size_t(sy) * std::size_t(src.width) + std::size_t(sx)];
+      for (int c = 0; c < 4; ++c) sum[std::size_t(c)] += wx * wy * double(p >> (24 - 8 * c) & 0xFF);
+    }
+  return sum;
+}
+
+TEST(PictureTest, ScalingIsWithinOneOfExactArithmetic) {
+  KernelPaths kernels;
+  struct Case {
+    int src_w, src_h;
+    std::int64_t w, h;                  // the whole scaled size
+    std::int64_t rx, ry, rw, rh;        // the region made of it
+  };
+  const Case cases[] = {
+      {40, 37, 23, 19, 0, 0, 23, 19},     // shrink, uneven ratios
+      {40, 37, 40, 37, 0, 0, 40, 37},     // same size
+      {21, 17, 55, 38, 0, 0, 55, 38},     // enlarge
+      {40, 37, 13, 60, 0, 0, 13, 60},     // shrink one way, enlarge the other
+      {40, 37, 1, 1, 0, 0, 1, 1},         // everything into one pixel
+      {37, 40, 5, 4, 0, 0, 5, 4},         // a shrink with many taps a pixel
+      {1, 1, 7, 3, 0, 0, 7, 3},           // a source smaller than the taps
+      {3, 2, 2, 1, 0, 0, 2, 1},
+      {40, 37, 600, 500, 300, 250, 17, 9},  // a window into a huge enlargement
+      {40, 37, 31, 29, 7, 5, 13, 11},       // a window into a shrink
+  };
+  for (const auto& c : cases) {
+    const Picture src = MixedPicture(c.src_w, c.src_h, std::uint32_t(c.src_w * 31 + c.w), true);
+    std::vector<std::uint32_t> first_path;
+    for (Simd path : kernels.Available()) {
+      LimitSimd(path);
+      const Picture out = ScaleRegion(src, c.w, c.h, c.rx, c.ry, int(c.rw), int(c.rh));
+      ASSERT_EQ(out.width, c.rw);
+      ASSERT_EQ(out.height, c.rh);
+      if (first_path.empty()) first_path = out.pixels;
+      EXPECT_EQ(out.pixels, first_path) << "every path gives the same pixels, path " << int(path);
+      for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x) {
+          const std::uint32_t p = out.pixels[std::size_t(y) * std::size_t(out.width) + std::size_t(x)];
+          const auto want = ReferenceScaled(src, c.w, c.h, c.rx + x, c.ry + y);
+          for (int ch = 0; ch < 4; ++ch) {
+            ASSERT_NEAR(double(p >> (24 - 8 * ch) & 0xFF), want[std::size_t(ch)], 1.0)
+                << c.src_w << "x" << c.src_h << " to " << c.w << "x" << c.h << " pixel " << x << "," << y << " channel "
+                << ch;
+          }
+          const std::uint32_t alpha = 255 - (p >> 24);
+          ASSERT_LE(std::max({p >> 16 & 0xFF, p >> 8 & 0xFF, p & 0xFF}), alpha) << "premultiplied";
+        }
+    }
+  }
+}
+
+TEST(PictureTest, OpaqueStaysExactlyOpaqueWhenScaled) {
+  Picture solid;
+  solid.width = 205;
+  solid.height = 205;
+  solid.pixels.assign(205 * 205, 0x336699);
+  BuildSpans(solid);
+  for (int size : {1, 36, 66, 102, 156, 220, 411}) {
+    const Picture out = Scale(solid, size, size + 3);
+    for (auto p : out.pixels) ASSERT_EQ(p, 0x336699u) << size;
+    ASSERT_EQ(out.spans.size(), std::size_t(size + 3)) << "one opaque span a row";
+    EXPECT_EQ(out.spans.front().kind, SpanKind::kOpaque);
+  }
+}
+
+// Shrinking through halved levels, as sprites do, looks like shrinking the original at once: a
+// level's pixel edges need not fall where the original's boxes do, which blurs a little, so the
+// comparison allows small differences per pixel but not the smearing of a level too small.
+TEST_F(DisplayTest, ShrinkingThroughHalvedLevelsStaysCloseToTheOriginal) {
+  ASSERT_TRUE(display.OpenDisplay(220, 220, 16, ""));
+  Image art(205, 205, 0);
+  std::uint32_t state = 3;
+  for (int ray = 0; ray < 60; ++ray) {  // bright rays on black, keyed: a burst frame
+    const double angle = ray * 6.2831853 / 60;
+    const std::uint32_t colour = Lcg(state) | 0x404040;
+    for (double r = 3; r < 100; r += 0.5) art.at(102 + int(r * std::cos(angle)), 102 + int(r * std::sin(angle))) = colour & 0xFFFFFF;
+  }
+  files.Add("burst", art);
+  SpriteId id = SpriteOf("burst", kKeyBlack);
+  const Picture natural = MakePicture(art, {true, 0});
+  for (int size : {3, 6, 12, 25, 36, 51, 66}) {
+    display.Fill(kBlack);
+    display.SetWidth(id, size);
+    display.SetHeight(id, size);
+    display.Draw(id);
+    Image want(220, 220, 0);
+    Composite(want, Scale(natural, size, size), 0, 0);
+    double light = 0, difference = 0;
+    for (int y = 0; y < size; ++y)
+      for (int x = 0; x < size; ++x)
+        for (int shift : {0, 8, 16}) {
+          const int got = int(screen().at(x, y) >> shift & 0xFF), exact = int(want.at(x, y) >> shift & 0xFF);
+          light += got - exact;
+          difference += std::abs(got - exact);
+        }
+    const double channels = 3.0 * size * size;
+    EXPECT_LE(std::abs(light) / channels, 0.0) << "as bright on average, at " << size;
+    EXPECT_LE(difference / channels, 0.0) << "mean difference at " << size;
+  }
+}
 }  // namespace
 }  // namespace lumivane

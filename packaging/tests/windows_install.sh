@@ -53,6 +53,8 @@ mapfile -t asset_files < <(cd "$assets" && find . -maxdepth 1 -type f \( -iname 
 rm -rf "$work"
 mkdir -p "$work"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# The installed saver must find its files in the folder the setup chose, not one set for tests.
+unset LUMIVANE_ASSETS LUMIVANE_TRACE_HOST
 
 display=""
 for n in 81 82 83 84 85 86 87 88 89; do
@@ -98,15 +100,18 @@ pe_machine() {
 is_machine() { [ "$(pe_machine "$1")" = "$2" ]; }
 # A registry value as text ("" when missing), in the native view of the prefix.
 reg_value() {  # key, value name
-  wine reg query "$1" /v "$2" </dev/null 2>/dev/null | tr -d '\r' |
+  $wn reg query "$1" /v "$2" </dev/null 2>/dev/null | tr -d '\r' |
     awk -v n="$2" 'tolower($1) == tolower(n) { $1 = ""; $2 = ""; sub(/^ +/, ""); print }'
 }
-reg_key_exists() { wine reg query "$1" >/dev/null 2>&1; }
+reg_key_exists() { $wn reg query "$1" </dev/null >/dev/null 2>&1; }
+reg_key_missing() { ! reg_key_exists "$1"; }
+has_line() { [ -f "$1" ] && grep -qx -- "$2" "$1"; }
 same_text() { [ "$(tr '[:upper:]' '[:lower:]' <<<"$1")" = "$(tr '[:upper:]' '[:lower:]' <<<"$2")" ]; }
 shot() { xwd -root -silent | convert xwd:- "$1"; }
 lit_fraction() { convert "$1" -colorspace gray -threshold 12% -format "%[fx:mean]" info:; }
 more_than() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
-screen_lit() { shot "$work/screen.png" && more_than "$(lit_fraction "$work/screen.png")" 0.002; }
+# Without its pictures the show draws nothing at all, so light on the screen means they were found.
+screen_lit() { shot "$work/screen.png" && more_than "$(lit_fraction "$work/screen.png")" 0.005; }
 running() { [ -n "$saver_pid" ] && kill -0 "$saver_pid" 2>/dev/null; }
 ended() { ! running; }
 
@@ -119,7 +124,6 @@ no_asset_left() {
   for f in "${asset_files[@]}"; do [ ! -e "$asset_dir/$f" ] || return 1; done
 }
 uninstalled() { [ ! -e "$saver" ] && [ ! -e "$asset_dir/uninstall.exe" ] && no_asset_left; }
-window_named() { xdotool search --name "$1" >/dev/null 2>&1; }
 
 uninst_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Lumivane'
 wow_uninst_key='HKLM\Software\Wow6432Node\Microsoft\Windows\CurrentVersion\Uninstall\Lumivane'
@@ -135,6 +139,14 @@ suite() {  # arch
   esac
   echo "--- $arch prefix"
   export WINEARCH=$arch WINEPREFIX="$work/$arch/prefix"
+  # Programs that Windows itself would start as 64-bit ones (the screen saver, the shell, reg.exe)
+  # run through the 64-bit loader: the plain wine loader starts a 32-bit process first, and to that
+  # C:\windows\system32 is the 32-bit system folder.
+  wn=wine
+  if [ "$arch" = win64 ]; then
+    wn=$(command -v wine64 || echo /usr/lib/wine/wine64)
+    [ -x "$wn" ] || { fail "$arch: no 64-bit Wine loader (wine64)"; return; }
+  fi
   mkdir -p "$work/$arch"
   if ! timeout 300 wineboot -i >"$work/$arch/wineboot.log" 2>&1; then
     fail "$arch: wineboot did not finish"
@@ -152,8 +164,7 @@ suite() {  # arch
     is_machine "$saver" "$machine"
   if [ "$arch" = win64 ]; then
     check "$arch: no copy went to the 32-bit system folder (SysWOW64)" test ! -e "$c/windows/syswow64/lumivane.scr"
-    check "$arch: the uninstall entry is in the 64-bit registry view only" \
-      bash -c "! WINEPREFIX='$WINEPREFIX' wine reg query '$wow_uninst_key' >/dev/null 2>&1"
+    check "$arch: the uninstall entry is in the 64-bit registry view only" reg_key_missing "$wow_uninst_key"
   fi
   check "$arch: all ${#asset_files[@]} pictures and sounds in C:\\Ondrevik\\Tamberlin\\Lumivane, unchanged" assets_installed
   check "$arch: only the show's files: no preview picture in the asset folder" test ! -e "$asset_dir/preview.bmp"
@@ -173,10 +184,10 @@ NoRepair|0x1
 EOF
   check "$arch: a silent install without /SETCURRENT leaves the current screen saver alone" \
     test -z "$(reg_value "$desktop_key" SCRNSAVE.EXE)"
-  check "$arch: the setup wrote no settings of the program" bash -c "! WINEPREFIX='$WINEPREFIX' wine reg query 'HKCU\\Software\\Lumivane' >/dev/null 2>&1"
+  check "$arch: the setup wrote no settings of the program" reg_key_missing 'HKCU\Software\Lumivane'
 
   echo "- the installed screen saver"
-  wine "$saver_win" /s >"$work/$arch/show.log" 2>&1 &
+  LUMIVANE_TRACE_HOST="$work/$arch/show-trace.txt" $wn "$saver_win" /s >"$work/$arch/show.log" 2>&1 &
   saver_pid=$!
   check "$arch: the installed lumivane.scr /s shows its pictures (screen not black)" wait_for 90 screen_lit
   cp "$work/screen.png" "$work/$arch/show.png" 2>/dev/null
@@ -187,10 +198,12 @@ EOF
   saver_pid=""
 
   # The Start-menu entry must reach the settings, not start the show.
-  wine start /unix "$menu/Lumivane Settings.lnk" >"$work/$arch/settings.log" 2>&1
-  check "$arch: the Start-menu entry opens \"Lumivane Control Box\"" wait_for 60 window_named "Lumivane Control Box"
-  wine taskkill /f /im lumivane.scr >/dev/null 2>&1
-  wait_for 10 bash -c '! xdotool search --name "Lumivane Control Box" >/dev/null 2>&1'
+  local trace="$work/$arch/settings-trace.txt"
+  LUMIVANE_TRACE_HOST="$trace" $wn start /unix "$menu/Lumivane Settings.lnk" >"$work/$arch/settings.log" 2>&1
+  settings_opened() { has_line "$trace" settings || xdotool search --name "Lumivane Control Box" >/dev/null 2>&1; }
+  check "$arch: the Start-menu entry starts the saver in settings mode (/c)" wait_for 60 settings_opened
+  check "$arch: the Start-menu entry does not start the show" bash -c "! grep -qx 'load begin' '$trace'"
+  $wn taskkill /f /im lumivane.scr >/dev/null 2>&1
 
   echo "- installing again with /SETCURRENT"
   timeout 300 wine "$setup" /S /SETCURRENT >"$work/$arch/setup2.log" 2>&1
@@ -202,15 +215,15 @@ EOF
   check "$arch: the files are still complete after the second install" assets_installed
 
   echo "- silent uninstall"
-  wine reg add 'HKCU\Software\Lumivane\Startup' /v Message /d "kept by the uninstaller" /f >/dev/null 2>&1
+  $wn reg add 'HKCU\Software\Lumivane\Startup' /v Message /d "kept by the uninstaller" /f >/dev/null 2>&1
   [ "$keep_user_file" = 1 ] && echo "user logo" >"$asset_dir/My Logo.bmp"
   local uninstaller
   uninstaller=$(reg_value "$uninst_key" UninstallString | tr -d '"')
   # The uninstaller copies itself to a temporary folder and returns at once: wait for the files.
   timeout 120 wine "$uninstaller" /S >"$work/$arch/uninstall.log" 2>&1
   check "$arch: the uninstaller removes the saver, the assets and itself" wait_for 60 uninstalled
-  wait_for 20 bash -c "! WINEPREFIX='$WINEPREFIX' wine reg query '$uninst_key' >/dev/null 2>&1"
-  check "$arch: the uninstall entry is gone" bash -c "! WINEPREFIX='$WINEPREFIX' wine reg query '$uninst_key' >/dev/null 2>&1"
+  wait_for 20 reg_key_missing "$uninst_key"
+  check "$arch: the uninstall entry is gone" reg_key_missing "$uninst_key"
   check "$arch: the Start-menu entry and its folder are gone" test ! -e "$menu"
   check "$arch: the screen-saver choice no longer names the removed file" \
     test -z "$(reg_value "$desktop_key" SCRNSAVE.EXE)"

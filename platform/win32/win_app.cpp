@@ -1,5 +1,6 @@
 #include "platform/win32/win_app.h"
 
+#include "platform/win32/dialogs/setup_dialog.h"
 #include "platform/win32/preview_window.h"
 #include "platform/win32/registry_store.h"
 #include "platform/win32/show_window.h"
@@ -21,14 +22,25 @@ std::string WinApp::CommandLine() { return WideToUtf8(arguments_); }
 
 bool WinApp::DisplayPropertiesOpen() { return FindWindowW(nullptr, L"Display Properties") != nullptr; }
 
-void WinApp::RunShow() {
-  RegistryStore store;
+namespace {
+
+// The show as the program runs it: registry settings, the installed (or overridden) asset folder,
+// and the process ending with the show.
+ShowConfig ProgramShowConfig(SettingsStore& store, const HostTrace& trace, bool play_sound) {
   ShowConfig config;
   config.asset_folder = AssetFolder();
   config.store = &store;
-  config.trace = trace_;
+  config.trace = trace;
+  config.play_sound = play_sound;
   config.on_end = [] { ExitProcess(0); };
-  ShowSession session(instance_, std::move(config));
+  return config;
+}
+
+}  // namespace
+
+void WinApp::RunShow() {
+  RegistryStore store;
+  ShowSession session(instance_, ProgramShowConfig(store, trace_, true));
   if (!session.window() || !session.Load()) return;
   session.ShowFullScreen();
   session.SetScreenSaverRunning(true);
@@ -43,19 +55,15 @@ void WinApp::RunPreview(std::int64_t parent) {
 }
 
 void WinApp::RunSettings() {
-  // The control box is not part of this program yet: settings mode opens nothing.
   trace_.Line("settings");
+  RegistryStore store;
+  RunControlBox(instance_, store);
 }
 
 void WinApp::RunPassword() {
   RegistryStore store;
-  ShowConfig config;
-  config.asset_folder = AssetFolder();
-  config.store = &store;
-  config.trace = trace_;
-  config.play_sound = false;
-  config.on_end = [] { ExitProcess(0); };
-  ShowSession session(instance_, std::move(config));
+  // No sound: the show never runs in this mode.
+  ShowSession session(instance_, ProgramShowConfig(store, trace_, false));
   if (!session.window() || !session.Load()) return;
   // The load hid the cursor for the show; the password dialog needs it.
   ::ShowCursor(TRUE);
@@ -67,12 +75,12 @@ void WinApp::RunPassword() {
 }
 
 bool ChangeScreenSaverPassword(HWND owner) {
-  using ChangePassword = DWORD(WINAPI*)(LPCSTR, HWND, DWORD, LPVOID);
+  using ChangePassword = DWORD(WINAPI*)(LPCSTR, HWND, UINT, UINT);
   HMODULE mpr = LoadLibraryW(L"mpr.dll");
   if (!mpr) return false;
   const auto change = reinterpret_cast<ChangePassword>(
       reinterpret_cast<void*>(GetProcAddress(mpr, "PwdChangePasswordA")));
-  if (change) change("SCRSAVE", owner, 0, nullptr);
+  if (change) change("SCRSAVE", owner, 0, 0);
   FreeLibrary(mpr);
   return change != nullptr;
 }

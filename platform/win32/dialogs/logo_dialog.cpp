@@ -20,6 +20,22 @@ void FillList(HWND control, UINT reset, UINT add, const std::vector<std::string>
   InvalidateRect(control, nullptr, TRUE);
 }
 
+// Lets a list box scroll sideways to its widest line; it shows the bar only when one is needed.
+void FitHorizontalExtent(HWND list, const std::vector<std::string>& lines) {
+  HDC dc = GetDC(list);
+  if (!dc) return;
+  const HGDIOBJ font = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(list, WM_GETFONT, 0, 0)));
+  int widest = 0;
+  for (const std::string& line : lines) {
+    const std::wstring text = Utf8ToWide(line);
+    SIZE size{};
+    if (GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size)) widest = std::max<int>(widest, size.cx);
+  }
+  SelectObject(dc, font);
+  ReleaseDC(list, dc);
+  SendMessageW(list, LB_SETHORIZONTALEXTENT, widest + GetSystemMetrics(SM_CXEDGE) * 4, 0);
+}
+
 void SelectIn(HWND control, UINT get, UINT set, int index) {
   if (static_cast<int>(SendMessageW(control, get, 0, 0)) != index) SendMessageW(control, set, index, 0);
 }
@@ -170,24 +186,24 @@ INT_PTR LogoDialog::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
 
 void LogoDialog::OnCommand(int id, int code) {
   const HWND control = GetDlgItem(window(), id);
-  const int list_index = static_cast<int>(SendMessageW(control, LB_GETCURSEL, 0, 0));
-  const int combo_index = static_cast<int>(SendMessageW(control, CB_GETCURSEL, 0, 0));
+  const auto list_index = [&] { return static_cast<int>(SendMessageW(control, LB_GETCURSEL, 0, 0)); };
+  const auto combo_index = [&] { return static_cast<int>(SendMessageW(control, CB_GETCURSEL, 0, 0)); };
   switch (id) {
     case IDC_DRIVE:
       if (code != CBN_SELCHANGE) return;
-      if (combo_index >= 0 && combo_index < static_cast<int>(model_.Drives().size())) {
-        model_.SetDrive(model_.Drives()[combo_index]);
+      if (const int index = combo_index(); index >= 0 && index < static_cast<int>(model_.Drives().size())) {
+        model_.SetDrive(model_.Drives()[index]);
       }
       break;
     case IDC_DIRECTORY:
       if (code != LBN_DBLCLK) return;
-      OpenDirectoryEntry(list_index);
+      OpenDirectoryEntry(list_index());
       break;
     case IDC_FILES:
       if (code == LBN_SELCHANGE) {
-        model_.ClickFile(list_index);
+        model_.ClickFile(list_index());
       } else if (code == LBN_DBLCLK) {
-        model_.DoubleClickFile(list_index);
+        model_.DoubleClickFile(list_index());
       } else {
         return;
       }
@@ -198,7 +214,7 @@ void LogoDialog::OnCommand(int id, int code) {
       break;
     case IDC_FILETYPE:
       if (code != CBN_SELCHANGE) return;
-      model_.ChooseFileType(combo_index);
+      model_.ChooseFileType(combo_index());
       break;
     case IDOK:
       // Enter in the folder list opens the folder, as in the system's own file dialogs.
@@ -251,6 +267,7 @@ void LogoDialog::RefreshDirectories() {
     std::vector<std::string> labels;
     for (const DirectoryEntry& entry : shown_directories_) labels.push_back(DirectoryLabel(entry));
     FillList(control, LB_RESETCONTENT, LB_ADDSTRING, labels);
+    FitHorizontalExtent(control, labels);
     SendMessageW(control, LB_SETCURSEL, CurrentDirectoryIndex(shown_directories_, model_.DirectoryPath()), 0);
   }
 }
@@ -260,6 +277,7 @@ void LogoDialog::RefreshFiles() {
   if (model_.Files() != shown_files_) {
     shown_files_ = model_.Files();
     FillList(control, LB_RESETCONTENT, LB_ADDSTRING, shown_files_);
+    FitHorizontalExtent(control, shown_files_);
   }
   SelectIn(control, LB_GETCURSEL, LB_SETCURSEL, model_.SelectedFile());
 }

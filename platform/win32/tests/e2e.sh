@@ -114,6 +114,13 @@ run_saver() {
   [ "$rc" -ne 124 ]
 }
 running() { kill -0 "$saver_pid" 2>/dev/null; }
+# A show a failed check left running would stop the next one (single instance): end it.
+stop_saver() {
+  if [ -n "${saver_pid:-}" ] && running; then
+    kill "$saver_pid" 2>/dev/null
+    wait_for 10 ended
+  fi
+}
 ended() { ! running; }
 # Runs the command (a key press, a click), then prints the milliseconds until the saver process
 # has gone, or "timeout" after ten seconds.
@@ -166,9 +173,13 @@ check "a second /s ends at once while the first runs" run_saver second 60 /s
 check "the second /s loaded nothing" test ! -s "$(trace_of second)"
 echo "     (second instance took $(( $(date +%s) - second_start )) s including Wine start-up)"
 
-# CPU share of the whole show process over 20 seconds at 60 frames a second. The process that
-# wine started is the saver itself.
-pid=$saver_pid
+# CPU share of the whole show process over 20 seconds at 60 frames a second. The saver is the
+# process of that command line in our prefix (for 64-bit programs the one wine started is only
+# a launcher).
+pid=""
+for p in $(pgrep -f 'lumivane\.scr /s'); do
+  if tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX"; then pid=$p; fi
+done
 if [ -n "$pid" ] && [ -r "/proc/$pid/stat" ]; then
   hz=$(getconf CLK_TCK)
   c0=$(awk '{ print $14 + $15 }' "/proc/$pid/stat"); t0=$(date +%s%N)
@@ -194,6 +205,8 @@ else
   echo "     note: another process reads '$ssr_during' during the show: Wine keeps the flag per process; checked through the host trace"
 fi
 
+stop_saver
+
 echo "--- show ends on a click and on mouse movement"
 start_saver click "$wine_assets" /s
 if wait_for 60 has_line "$(trace_of click)" "ssr true"; then
@@ -203,6 +216,7 @@ if wait_for 60 has_line "$(trace_of click)" "ssr true"; then
 else
   fail "second show did not start"
 fi
+stop_saver
 start_saver move "$wine_assets" /s
 if wait_for 60 has_line "$(trace_of move)" "ssr true"; then
   sleep 1
@@ -215,6 +229,7 @@ if wait_for 60 has_line "$(trace_of move)" "ssr true"; then
 else
   fail "third show did not start"
 fi
+stop_saver
 
 echo "--- a second show may run while \"Display Properties\" is open"
 wine "$pane" --window "Display Properties" 120 >"$work/dialog.log" 2>&1 &
@@ -228,10 +243,12 @@ if wait_for 60 grep -q '^window' "$work/dialog.log"; then
     sleep 1
     xdotool key space
     check "the second show ends on its key" wait_for 10 ended
+    # The keyboard focus now belongs to whichever window Wine picks; a click goes to the
+    # top-most window under the pointer, the first show.
     saver_pid=$first_pid
     sleep 1
-    xdotool key space
-    check "then the first ends on the next key" wait_for 10 ended
+    xdotool click 1
+    check "then the first ends on a click" wait_for 10 ended
   else
     fail "show before the dialog test did not start"
   fi
@@ -240,6 +257,7 @@ else
 fi
 kill "$dialog_pid" 2>/dev/null
 wait "$dialog_pid" 2>/dev/null
+stop_saver
 
 echo "--- a message in another script, on a show without assets"
 LC_ALL=C.UTF-8 wine reg add 'HKCU\Software\Lumivane\Startup' /v Message /t REG_SZ /d 'Frohes Fest ÄÖÜ Привет 新年快乐' /f >/dev/null 2>&1
@@ -257,6 +275,7 @@ if wait_for 60 has_line "$(trace_of noassets)" "ssr true"; then
 else
   fail "show without assets did not start"
 fi
+stop_saver
 wine reg add 'HKCU\Software\Lumivane\Startup' /v MessageOn /t REG_SZ /d 0 /f >/dev/null 2>&1
 
 echo "--- switches that start nothing, settings and password"
@@ -266,9 +285,6 @@ for sw in /x -s / /q; do
   check "\"$sw\" ends at once with no window" run_saver "none$n" 60 "$sw"
   check "\"$sw\" loaded nothing" test ! -s "$(trace_of "none$n")"
 done
-check "\"/c\" ends (the control box is not built yet)" run_saver settings 60 /c
-check "\"/c:1234\" ends too" run_saver settings2 60 /c:1234
-check "\"/c\" loaded no show" has_line "$(trace_of settings)" "settings"
 check "\"/a\" ends without crashing" run_saver password 60 /a
 check "\"/a\" loads the show window before the password call, then leaves through the exit path" \
   in_order "$(trace_of password)" "load begin" "cursor hidden" "load end" "password" "ssr false" "cursor shown" "end"

@@ -1,14 +1,16 @@
 // Drives the control box and the logo picker of another program from outside, as a user would,
 // and checks what reaches the registry after each step.
 //
-// Usage: lumivane_dialog_driver.exe [--handshake <path>] <program> [arguments...]
+// Usage: lumivane_dialog_driver.exe [--handshake <path>] [--unreadable-drive <X:>] <program> [arguments...]
 // The program is started in a scratch folder C:\lvdlg holding a few pictures. With --handshake,
 // the driver writes <path>-<name>.ready at each moment worth a screenshot and goes on once that
-// file has been deleted. Prints one line per check and "N passed, M failed"; exits 1 on failure.
+// file has been deleted. With --unreadable-drive, choosing that drive in the picker must be
+// refused. Prints one line per check and "N passed, M failed"; exits 1 on failure.
 #include <windows.h>
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -225,6 +227,7 @@ void Scroll(HWND dialog, int id, UINT message, int request, int thumb) {
 bool Checked(HWND dialog, int id) { return SendMessageW(GetDlgItem(dialog, id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
 std::wstring handshake;
+std::wstring unreadable_drive;  // a drive letter the system lists but cannot open
 
 // The ready file names the window to photograph by its caption.
 void Handshake(const std::wstring& name, const std::wstring& caption) {
@@ -235,11 +238,12 @@ void Handshake(const std::wstring& name, const std::wstring& caption) {
 }
 
 // The scratch folder the program starts in: pictures in PICS (one with a lower-case name) beside
-// a file the picker must not list, and a subfolder.
+// a file the picker must not list, and two subfolders, one named longer than the list is wide.
 void MakeScratchFolder() {
   std::error_code ignored;
   fs::remove_all(kScratch, ignored);
   fs::create_directories(kScratch / L"PICS" / L"Sub");
+  fs::create_directories(kScratch / L"PICS" / L"Fireworks pictures from the harbour festival");
   // A 1 x 1 24-bit bitmap: enough for a file the picker lists; nobody decodes it here.
   const unsigned char bitmap[] = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0,
                                   0, 1, 0, 24, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
@@ -252,8 +256,10 @@ void MakeScratchFolder() {
 }
 
 bool Launch(const std::vector<std::wstring>& arguments, Process& process) {
-  std::wstring command;
-  for (const auto& argument : arguments) command += (command.empty() ? L"\"" : L" \"") + argument + L"\"";
+  // The program path is quoted; the switches go as given, since a screen saver reads its
+  // argument text as it stands ("/c", not "\"/c\"").
+  std::wstring command = L"\"" + arguments.front() + L"\"";
+  for (std::size_t i = 1; i < arguments.size(); ++i) command += L" " + arguments[i];
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   return CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, kScratch.c_str(), &startup,
@@ -381,6 +387,18 @@ void CheckFontSize(HWND setup, const Process& process) {
   }
 }
 
+// Real keystrokes: the box's text selected, then characters typed one by one.
+void CheckFontSizeKeys(HWND setup, const Process& process) {
+  const HWND box = GetDlgItem(setup, IDC_FONTSIZE);
+  PostMessageW(box, EM_SETSEL, 0, -1);
+  PostMessageW(box, WM_CHAR, L'4', 1);
+  ExpectSetting(L"FontSize", L"4", "keying 4 over the size");
+  PostMessageW(box, WM_CHAR, L'0', 1);
+  AnswerMessageBox(process, {setup}, L"Lumivane", Wide(lumivane::kFontSizeTooLarge), "keying 40");
+  ExpectText(box, L"16", "keying 40: the size box");
+  ExpectSetting(L"FontSize", L"16", "keying 40");
+}
+
 void CheckMessageText(HWND setup) {
   const std::wstring message = L"Happy New Year \u2013 \u00dcber-Feuerwerk \u2728";
   Type(setup, IDC_MESSAGE, message);
@@ -431,6 +449,60 @@ void CheckAbout(HWND setup, const Process& process) {
   AnswerMessageBox(process, {setup}, Wide(lumivane::kAboutTitle), L"Lumivane", "About");
 }
 
+// The support page opens after the notice; whether a browser exists here does not matter, the
+// control box must carry on either way.
+void CheckOnlineHelp(HWND setup, const Process& process) {
+  PostClick(setup, IDC_ONLINEHELP);
+  AnswerMessageBox(process, {setup}, Wide(lumivane::kHelpTitle), Wide(lumivane::kHelpMessage), "Online Help");
+  Report(WaitFor([&] { return IsWindowEnabled(setup) != FALSE; }, 10000), "Online Help: the control box carries on");
+}
+
+bool OpenFolder(HWND picker, const std::wstring& name);
+
+std::vector<std::wstring> ComboItems(HWND combo) {
+  std::vector<std::wstring> items;
+  const int count = static_cast<int>(SendMessageW(combo, CB_GETCOUNT, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    wchar_t text[256] = {};
+    if (SendMessageW(combo, CB_GETLBTEXTLEN, i, 0) < 255) SendMessageW(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+    items.emplace_back(text);
+  }
+  return items;
+}
+
+// A drive that cannot be opened is refused and the drive list goes back to the folder's drive.
+void CheckDriveError(HWND setup, HWND picker, const Process& process) {
+  if (unreadable_drive.empty()) return;
+  const HWND drives = GetDlgItem(picker, IDC_DRIVE);
+  const auto items = ComboItems(drives);
+  const auto found = std::find(items.begin(), items.end(), unreadable_drive);
+  Report(found != items.end(), "the drive list has " + Narrow(unreadable_drive) + ": " + Joined(items));
+  if (found == items.end()) return;
+  const std::wstring folder = WindowText(GetDlgItem(picker, IDC_DIRNAME));
+  SendMessageW(drives, CB_SETCURSEL, found - items.begin(), 0);
+  PostMessageW(picker, WM_COMMAND, MAKEWPARAM(IDC_DRIVE, CBN_SELCHANGE), reinterpret_cast<LPARAM>(drives));
+  AnswerMessageBox(process, {setup, picker}, Wide(lumivane::kDriveErrorTitle), Wide(lumivane::kDriveError),
+                   "choosing " + Narrow(unreadable_drive));
+  ExpectText(drives, L"C:", "after the drive error: the drive list");
+  ExpectText(GetDlgItem(picker, IDC_DIRNAME), folder, "after the drive error: lblDirName");
+}
+
+// Another drive opens at its root; back on C: the way to the scratch folder is by the folder list.
+void CheckDriveChange(HWND picker) {
+  const HWND drives = GetDlgItem(picker, IDC_DRIVE);
+  for (const std::wstring drive : {L"Z:", L"C:"}) {
+    const auto items = ComboItems(drives);
+    const auto found = std::find(items.begin(), items.end(), drive);
+    Report(found != items.end(), "the drive list has " + Narrow(drive));
+    if (found == items.end()) return;
+    SendMessageW(drives, CB_SETCURSEL, found - items.begin(), 0);
+    Notify(picker, IDC_DRIVE, CBN_SELCHANGE);
+    ExpectText(GetDlgItem(picker, IDC_DIRNAME), drive + L"\\", "choosing " + Narrow(drive) + ": lblDirName");
+  }
+  Report(OpenFolder(picker, kScratch.filename().wstring()), "the root of C: lists the scratch folder");
+  ExpectText(GetDlgItem(picker, IDC_DIRNAME), kScratch.wstring(), "back in the scratch folder: lblDirName");
+}
+
 HWND OpenPicker(HWND setup, const std::string& step) {
   PostClick(setup, IDC_SELECTLOGO);
   const HWND picker = WaitForDialog(Wide(lumivane::kGetLogoTitle), 10000);
@@ -467,6 +539,8 @@ void CheckPicker(HWND setup, const Process& process) {
   Report(SendDlgItemMessageW(picker, IDC_FILETYPE, CB_GETCOUNT, 0, 0) == 1, "the file type list has one entry");
   ExpectText(GetDlgItem(picker, IDC_FILETYPE), Wide(lumivane::kBmpFileType), "the file type list");
   ExpectText(GetDlgItem(picker, IDC_DRIVE), L"C:", "the drive list");
+  CheckDriveError(setup, picker, process);
+  CheckDriveChange(picker);
 
   Report(OpenFolder(picker, L"PICS"), "the folder list shows PICS");
   ExpectText(GetDlgItem(picker, IDC_DIRNAME), pics, "after opening PICS: lblDirName");
@@ -543,6 +617,28 @@ void CheckClosing(HWND setup, const Process& process) {
   ExpectSetting(L"DisableSoundIn", L"120", "OK works the cut-off out once more");
 }
 
+// Closing by the close box leaves the stored cut-off alone; only "OK" works it out again.
+void CheckCloseBox(const std::vector<std::wstring>& program) {
+  Process process;
+  if (!Launch(program, process)) {
+    Report(false, "starting the program a second time");
+    return;
+  }
+  const std::wstring caption = Wide(std::string(lumivane::kSetupTitle) + "    " + lumivane::kWebAddress);
+  const HWND setup = WaitForDialog(caption, 30000);
+  Report(setup != nullptr, "second opening: the control box opens");
+  if (setup) {
+    const wchar_t marker[] = L"999";
+    RegSetKeyValueW(HKEY_CURRENT_USER, kStartupKey, L"DisableSoundIn", REG_SZ, marker, sizeof marker);
+    PostMessageW(setup, WM_CLOSE, 0, 0);
+    Report(WaitForSingleObject(process.info.hProcess, 10000) == WAIT_OBJECT_0, "the close box ends the program");
+    ExpectSetting(L"DisableSoundIn", marker, "the close box works nothing out");
+  }
+  if (WaitForSingleObject(process.info.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(process.info.hProcess, 3);
+  CloseHandle(process.info.hThread);
+  CloseHandle(process.info.hProcess);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -550,12 +646,14 @@ int wmain(int argc, wchar_t** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::wstring(argv[i]) == L"--handshake" && i + 1 < argc) {
       handshake = argv[++i];
+    } else if (std::wstring(argv[i]) == L"--unreadable-drive" && i + 1 < argc) {
+      unreadable_drive = argv[++i];
     } else {
       program.emplace_back(argv[i]);
     }
   }
   if (program.empty()) {
-    std::fprintf(stderr, "usage: lumivane_dialog_driver [--handshake <path>] <program> [arguments...]\n");
+    std::fprintf(stderr, "usage: lumivane_dialog_driver [--handshake <path>] [--unreadable-drive <X:>] <program> [arguments...]\n");
     return 2;
   }
   MakeScratchFolder();
@@ -575,16 +673,19 @@ int wmain(int argc, wchar_t** argv) {
       CheckCheckBoxes(setup);
       CheckCutOff(setup);
       CheckFontSize(setup, process);
+      CheckFontSizeKeys(setup, process);
       CheckMessageText(setup);
       CheckVolume(setup);
       CheckSensitivity(setup);
       CheckAbout(setup, process);
+      CheckOnlineHelp(setup, process);
       CheckPicker(setup, process);
       CheckClosing(setup, process);
     }
     if (WaitForSingleObject(process.info.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(process.info.hProcess, 3);
     CloseHandle(process.info.hThread);
     CloseHandle(process.info.hProcess);
+    CheckCloseBox(program);
   }
   std::error_code ignored;
   fs::remove_all(kScratch, ignored);

@@ -64,9 +64,13 @@ wineboot -i >"$work/wineboot.log" 2>&1
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >>"$work/wineboot.log" 2>&1
 wineserver -w
 
+# A drive the system lists but cannot open: its letter points at a plain file.
+touch "$work/not-a-folder"
+ln -sfn "$work/not-a-folder" "$WINEPREFIX/dosdevices/q:"
+
 handshake=$(winepath -w "$work/shot" 2>/dev/null)
 win_program=$(winepath -w "$program" 2>/dev/null)
-wine "$driver" --handshake "$handshake" "$win_program" "$@" >"$work/driver.log" 2>&1 &
+wine "$driver" --handshake "$handshake" --unreadable-drive Q: "$win_program" "$@" >"$work/driver.log" 2>&1 &
 driver_pid=$!
 
 # Each .ready file marks a moment to photograph; deleting it lets the driver go on.
