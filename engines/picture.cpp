@@ -47,6 +47,15 @@ void BlendRunPlain(const std::uint32_t* src, std::uint32_t* dst, std::int32_t n)
   for (std::int32_t i = 0; i < n; ++i) dst[i] = BlendPremultiplied(src[i], dst[i]);
 }
 
+// The same over a destination that is all `under` (a fill not yet written): dst is only written.
+void KeyedOntoPlain(const std::uint32_t* src, std::uint32_t* dst, std::int32_t n, std::uint32_t under) {
+  for (std::int32_t i = 0; i < n; ++i) dst[i] = Transparent(src[i]) ? under : src[i];
+}
+
+void BlendOntoPlain(const std::uint32_t* src, std::uint32_t* dst, std::int32_t n, std::uint32_t under) {
+  for (std::int32_t i = 0; i < n; ++i) dst[i] = BlendPremultiplied(src[i], under);
+}
+
 #if defined(LUMIVANE_X86_KERNELS)
 
 // The vector kernels below have no branch that depends on the pixels: runs are short and mixed,
@@ -123,10 +132,31 @@ LUMIVANE_TARGET_AVX2 void RunAvx2(const std::uint32_t* src, std::uint32_t* dst, 
   StoreAvx2(dst + n - 8, last);
 }
 
+template <__m128i (*Op)(__m128i, __m128i), void (*Plain)(const std::uint32_t*, std::uint32_t*, std::int32_t, std::uint32_t)>
+LUMIVANE_TARGET_SSE2 void RunOntoSse2(const std::uint32_t* src, std::uint32_t* dst, std::int32_t n, std::uint32_t under) {
+  if (n < 4) return Plain(src, dst, n, under);
+  const __m128i d = _mm_set1_epi32(int(under));
+  for (std::int32_t i = 0; i + 4 <= n; i += 4) StoreSse2(dst + i, Op(LoadSse2(src + i), d));
+  StoreSse2(dst + n - 4, Op(LoadSse2(src + n - 4), d));
+}
+
+template <__m256i (*Op)(__m256i, __m256i),
+          void (*Narrower)(const std::uint32_t*, std::uint32_t*, std::int32_t, std::uint32_t)>
+LUMIVANE_TARGET_AVX2 void RunOntoAvx2(const std::uint32_t* src, std::uint32_t* dst, std::int32_t n, std::uint32_t under) {
+  if (n < 8) return Narrower(src, dst, n, under);
+  const __m256i d = _mm256_set1_epi32(int(under));
+  for (std::int32_t i = 0; i + 8 <= n; i += 8) StoreAvx2(dst + i, Op(LoadAvx2(src + i), d));
+  StoreAvx2(dst + n - 8, Op(LoadAvx2(src + n - 8), d));
+}
+
 constexpr auto KeyedRunSse2 = RunSse2<KeyedSse2, KeyedRunPlain>;
 constexpr auto BlendRunSse2 = RunSse2<BlendSse2, BlendRunPlain>;
 constexpr auto KeyedRunAvx2 = RunAvx2<KeyedAvx2, KeyedRunSse2>;
 constexpr auto BlendRunAvx2 = RunAvx2<BlendAvx2, BlendRunSse2>;
+constexpr auto KeyedOntoSse2 = RunOntoSse2<KeyedSse2, KeyedOntoPlain>;
+constexpr auto BlendOntoSse2 = RunOntoSse2<BlendSse2, BlendOntoPlain>;
+constexpr auto KeyedOntoAvx2 = RunOntoAvx2<KeyedAvx2, KeyedOntoSse2>;
+constexpr auto BlendOntoAvx2 = RunOntoAvx2<BlendAvx2, BlendOntoSse2>;
 
 #endif  // LUMIVANE_X86_KERNELS
 
@@ -149,17 +179,20 @@ Simd SupportedOnce() {
 std::atomic<Simd> g_limit{Simd::kAvx2};
 
 using RunKernel = void (*)(const std::uint32_t*, std::uint32_t*, std::int32_t);
+using OntoKernel = void (*)(const std::uint32_t*, std::uint32_t*, std::int32_t, std::uint32_t);
 struct DrawKernels {
   RunKernel keyed;
   RunKernel blend;
+  OntoKernel keyed_onto;
+  OntoKernel blend_onto;
 };
 
 DrawKernels KernelsFor(Simd simd) {
 #if defined(LUMIVANE_X86_KERNELS)
-  if (simd == Simd::kAvx2) return {KeyedRunAvx2, BlendRunAvx2};
-  if (simd == Simd::kSse2) return {KeyedRunSse2, BlendRunSse2};
+  if (simd == Simd::kAvx2) return {KeyedRunAvx2, BlendRunAvx2, KeyedOntoAvx2, BlendOntoAvx2};
+  if (simd == Simd::kSse2) return {KeyedRunSse2, BlendRunSse2, KeyedOntoSse2, BlendOntoSse2};
 #endif
-  return {KeyedRunPlain, BlendRunPlain};
+  return {KeyedRunPlain, BlendRunPlain, KeyedOntoPlain, BlendOntoPlain};
 }
 
 // ---- scaling ----
@@ -617,33 +650,41 @@ void Composite(Image& target, const Picture& picture, std::int64_t x, std::int64
   const std::int32_t right = std::int32_t(x1 - x);
   for (std::int64_t ty = y0; ty < y1; ++ty) {
     std::uint32_t* target_row = &target.pixels[std::size_t(ty) * std::size_t(target.width)];
-    if (owed.rows != nullptr && owed.rows[ty] != 0) {
-      std::fill(target_row, target_row + target.width, owed.pixel);
-      owed.rows[ty] = 0;
-    }
     const int sy = int(ty - y);
     const Span* first = picture.spans.data() + picture.row_first[std::size_t(sy)];
     const Span* last = picture.spans.data() + picture.row_first[std::size_t(sy) + 1];
     // skip the spans that end left of the target
     if (left > 0) first = std::lower_bound(first, last, left, [](const Span& s, std::int32_t l) { return s.x + s.length <= l; });
     const std::uint32_t* src_row = &picture.pixels[std::size_t(sy) * std::size_t(picture.width)];
+    // A row whose fill is owed is written once: the fill where no span lies, the spans drawn
+    // over the fill colour without reading the row.
+    const bool onto_fill = owed.rows != nullptr && owed.rows[ty] != 0;
+    std::int64_t filled_to = 0;  // target columns before this are written
     for (const Span* s = first; s != last && s->x < right; ++s) {
       const std::int32_t a = std::max(s->x, left);
       const std::int32_t b = std::min(s->x + s->length, right);
       const std::uint32_t* src = src_row + a;
       std::uint32_t* dst = target_row + std::ptrdiff_t(x + a);  // inside the target: a is visible
       const std::int32_t n = b - a;
+      if (onto_fill) {
+        std::fill(target_row + filled_to, dst, owed.pixel);
+        filled_to = x + b;
+      }
       switch (s->kind) {
         case SpanKind::kOpaque:
           std::memcpy(dst, src, std::size_t(n) * sizeof(std::uint32_t));
           break;
         case SpanKind::kKeyed:
-          kernels.keyed(src, dst, n);
+          onto_fill ? kernels.keyed_onto(src, dst, n, owed.pixel) : kernels.keyed(src, dst, n);
           break;
         case SpanKind::kBlend:
-          kernels.blend(src, dst, n);
+          onto_fill ? kernels.blend_onto(src, dst, n, owed.pixel) : kernels.blend(src, dst, n);
           break;
       }
+    }
+    if (onto_fill) {
+      std::fill(target_row + filled_to, target_row + target.width, owed.pixel);
+      owed.rows[ty] = 0;
     }
   }
 }

@@ -68,8 +68,8 @@ inline Picture Scale(const Picture& source, int dst_width, int dst_height) {
 }
 
 // Half the size on each side (at least 1 x 1), each pixel the average of the area it covers.
-// Shrinking from the smallest such level that is still at least the wanted size costs in
-// proportion to the wanted size instead of the original's.
+// Shrinking far from such a level instead of the original costs in proportion to the size wanted
+// instead of the original's.
 inline Picture Halve(const Picture& source) {
   return Scale(source, source.width > 1 ? source.width / 2 : 1, source.height > 1 ? source.height / 2 : 1);
 }

@@ -46,7 +46,7 @@ struct SoftwareDisplay::Bitmap {
       const bool can_halve = best->width > 1 || best->height > 1;
       const std::int64_t half_w = best->width > 1 ? best->width / 2 : 1;
       const std::int64_t half_h = best->height > 1 ? best->height / 2 : 1;
-      if (!can_halve || half_w < width || half_h < height) return *best;
+      if (!can_halve || half_w < 2 * width || half_h < 2 * height) return *best;
       if (k == levels.size()) levels.push_back(Halve(*best));
       best = &levels[k];
     }

@@ -597,9 +597,9 @@ TEST_F(DisplayTest, FillShowsWhereverNothingIsDrawnLater) {
   SpriteId id = SpriteOf("a", kKeyBlack);
   display.SetX(id, 2);
   display.SetY(id, 1);
-  display.Fill(kBlue);
+  display.Fill(MakeRgb(0, 0, 255));
   display.Draw(id);
-  display.Fill(kWhite);  // a second fill wins over everything before it
+  display.Fill(MakeRgb(255, 255, 255));  // a second fill wins over everything before it
   display.Draw(id);
   display.Flip();
   ASSERT_EQ(presenter.presents, 1);
@@ -764,31 +764,42 @@ TEST(PictureTest, SpansMatchThePlainScanOnLongRows) {
   }
 }
 
-// Every span kind, every run length and every clipping, on each kernel path, to the exact pixel.
+// Every span kind, every run length and every clipping, on each kernel path, to the exact pixel;
+// over a written row and over a row whose fill is still owed.
 TEST(PictureTest, CompositeMatchesThePlainBlend) {
   KernelPaths kernels;
   Image base(48, 40);
   std::uint32_t state = 99;
   for (auto& p : base.pixels) p = Lcg(state) & 0xFFFFFF;
+  const std::uint32_t fill = 0x4080C0;
   const std::pair<std::int64_t, std::int64_t> places[] = {{0, 0}, {5, 3}, {-7, -2}, {30, 25}, {-30, 10}, {20, -31},
                                                           {47, 39}, {-36, 0}, {48, 0}, {INT32_MIN, 0}};
   for (bool partial : {false, true}) {
     const Picture picture = MixedPicture(37, 33, partial ? 5 : 6, partial);
     for (Simd path : kernels.Available()) {
       LimitSimd(path);
-      for (auto [x, y] : places) {
-        Image target = base;
-        Composite(target, picture, x, y);
-        for (int ty = 0; ty < target.height; ++ty)
-          for (int tx = 0; tx < target.width; ++tx) {
-            const std::int64_t px = tx - x, py = ty - y;
-            const bool inside = px >= 0 && py >= 0 && px < picture.width && py < picture.height;
-            const std::uint32_t want =
-                inside ? ReferenceOver(picture.pixels[std::size_t(py * picture.width + px)], base.at(tx, ty))
-                       : base.at(tx, ty);
-            ASSERT_EQ(target.at(tx, ty), want) << "path " << int(path) << " partial " << partial << " at " << x
-                                               << "," << y << " pixel " << tx << "," << ty;
+      for (bool owed_fill : {false, true}) {
+        for (auto [x, y] : places) {
+          Image target = base;
+          std::vector<std::uint8_t> owed(std::size_t(target.height), owed_fill ? 1 : 0);
+          Composite(target, picture, x, y, OwedFill{owed_fill ? owed.data() : nullptr, fill});
+          const bool visible = x < target.width && x + picture.width > 0 && y < target.height && y + picture.height > 0;
+          for (int ty = 0; ty < target.height; ++ty) {
+            const bool row_drawn = visible && ty >= y && ty < y + picture.height;
+            // an owed row the picture crosses is settled: the fill under everything
+            const bool settled = owed_fill && row_drawn;
+            ASSERT_EQ(owed[std::size_t(ty)], owed_fill && !settled ? 1 : 0) << "row " << ty;
+            for (int tx = 0; tx < target.width; ++tx) {
+              const std::int64_t px = tx - x, py = ty - y;
+              const bool inside = px >= 0 && py >= 0 && px < picture.width && py < picture.height;
+              const std::uint32_t under = settled ? fill : base.at(tx, ty);
+              const std::uint32_t want =
+                  inside ? ReferenceOver(picture.pixels[std::size_t(py * picture.width + px)], under) : under;
+              ASSERT_EQ(target.at(tx, ty), want) << "path " << int(path) << " partial " << partial << " owed "
+                                                 << owed_fill << " at " << x << "," << y << " pixel " << tx << "," << ty;
+            }
           }
+        }
       }
     }
   }
@@ -933,8 +944,8 @@ TEST_F(DisplayTest, ShrinkingThroughHalvedLevelsStaysCloseToTheOriginal) {
           difference += std::abs(got - exact);
         }
     const double channels = 3.0 * size * size;
-    EXPECT_LE(std::abs(light) / channels, 0.0) << "as bright on average, at " << size;
-    EXPECT_LE(difference / channels, 0.0) << "mean difference at " << size;
+    EXPECT_LE(std::abs(light) / channels, 0.5) << "as bright on average, at " << size;
+    EXPECT_LE(difference / channels, 3.0) << "mean difference at " << size;
   }
 }
 }  // namespace

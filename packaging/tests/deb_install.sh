@@ -128,16 +128,13 @@ else
   running && kill "$show_pid" 2>/dev/null
   show_pid=""
 
-  # The launcher's command must not start the show: it ends by itself or opens the settings.
+  # The launcher's command opens the settings dialog, and only that.
   (cd / && HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" SDL_AUDIODRIVER=dummy \
      exec lumivane /c) >"$work/settings.log" 2>&1 &
   settings_pid=$!
-  settings_ok() {
-    if ! kill -0 "$settings_pid" 2>/dev/null; then wait "$settings_pid"; return $?; fi
-    xdotool search --name "Lumivane Control Box" >/dev/null 2>&1
-  }
-  check "\"lumivane /c\" does not start the show (it ends by itself or opens \"Lumivane Control Box\")" \
-    wait_for 20 settings_ok
+  control_box() { xdotool search --onlyvisible --name "^Lumivane Control Box" >/dev/null 2>&1; }
+  check "\"lumivane /c\" opens \"Lumivane Control Box\"" wait_for 30 control_box
+  check "\"lumivane /c\" opens no show window" bash -c "! xdotool search --onlyvisible --name '^Lumivane\$' >/dev/null 2>&1"
   kill "$settings_pid" 2>/dev/null
 fi
 

@@ -105,7 +105,6 @@ reg_value() {  # key, value name
 }
 reg_key_exists() { $wn reg query "$1" </dev/null >/dev/null 2>&1; }
 reg_key_missing() { ! reg_key_exists "$1"; }
-has_line() { [ -f "$1" ] && grep -qx -- "$2" "$1"; }
 same_text() { [ "$(tr '[:upper:]' '[:lower:]' <<<"$1")" = "$(tr '[:upper:]' '[:lower:]' <<<"$2")" ]; }
 shot() { xwd -root -silent | convert xwd:- "$1"; }
 lit_fraction() { convert "$1" -colorspace gray -threshold 12% -format "%[fx:mean]" info:; }
@@ -199,9 +198,10 @@ EOF
 
   # The Start-menu entry must reach the settings, not start the show.
   local trace="$work/$arch/settings-trace.txt"
-  LUMIVANE_TRACE_HOST="$trace" $wn start /unix "$menu/Lumivane Settings.lnk" >"$work/$arch/settings.log" 2>&1
-  settings_opened() { has_line "$trace" settings || xdotool search --name "Lumivane Control Box" >/dev/null 2>&1; }
-  check "$arch: the Start-menu entry starts the saver in settings mode (/c)" wait_for 60 settings_opened
+  # start.exe waits on an error box when the link's target is missing: never wait on it for long.
+  LUMIVANE_TRACE_HOST="$trace" timeout 60 $wn start /unix "$menu/Lumivane Settings.lnk" >"$work/$arch/settings.log" 2>&1
+  control_box() { xdotool search --onlyvisible --name "^Lumivane Control Box" >/dev/null 2>&1; }
+  check "$arch: the Start-menu entry opens \"Lumivane Control Box\"" wait_for 60 control_box
   check "$arch: the Start-menu entry does not start the show" bash -c "! grep -qx 'load begin' '$trace'"
   $wn taskkill /f /im lumivane.scr >/dev/null 2>&1
 
