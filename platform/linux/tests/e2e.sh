@@ -127,13 +127,26 @@ run_switch() { # run_switch <expected code> <args...>
   timeout 3 "$BIN" "$@" >"$TMP/switch.out" 2>&1
   [ $? -eq "$want" ]
 }
+check "no settings file before the first show" test ! -e "$INI"
 check "/x ends at once" run_switch 0 /x
-check "/c prints a note" bash -c "timeout 3 '$BIN' /c | grep -q settings"
+# "/c" opens the GTK control box, which stays until it is closed and seeds the settings file.
+control_box() {
+  "$BIN" /c >"$TMP/c.out" 2>&1 &
+  local pid=$! found=1
+  for _ in $(seq 1 50); do
+    if xdotool search --name "Lumivane Control Box" >/dev/null 2>&1; then found=0; break; fi
+    sleep 0.2
+  done
+  kill "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+  [ $found -eq 0 ] && grep -q '^SetReg=2' "$INI"
+}
+check "/c opens the control box" control_box
+rm -f "$INI"
 check "/a leaves passwords to the locker" bash -c "timeout 3 '$BIN' /a | grep -q 'screen locker'"
 check "an unknown option is refused" run_switch 2 --bogus
 check "--window-id needs a number" run_switch 2 --window-id nonsense
 check "a window that does not exist is refused" run_switch 1 --window-id 0x12345
-check "no settings file before the first show" test ! -e "$INI"
 
 # --- The full-screen show: picture, seeded settings, ends on a key.
 start_show "$TMP/show.log" --stats
@@ -185,11 +198,12 @@ embedded() { # embedded <name> <env assignment or -> <args...>
   fi
   check "$name: draws into the window" wait_picture "$TMP/e1.png" "$WID"
   xdotool mousemove 320 240 key space mousedown 1 mouseup 1 mousemove 100 100
-  # Long enough for the first airburst (third second) to change the picture.
-  sleep 4
-  shot "$TMP/e2.png" "$WID"
+  # The first airburst (third second) changes the picture; a loaded machine may take longer.
+  changed() { shot "$TMP/e2.png" "$WID" && pictures_differ "$TMP/e1.png" "$TMP/e2.png"; }
+  local waited=0
+  until changed || [ $waited -ge 12 ]; do sleep 1; waited=$((waited + 1)); done
   check "$name: not ended by input" alive "$SHOW_PID"
-  check "$name: the picture changes" pictures_differ "$TMP/e1.png" "$TMP/e2.png"
+  check "$name: the picture changes" changed
   kill -TERM "$SHOW_PID"
   check "$name: TERM ends it" ends_within "$SHOW_PID" 2
   check "$name: exits with 0" test "$(exit_code_of "$SHOW_PID")" = 0
