@@ -1,5 +1,5 @@
 // BMP files built in memory for the decoder's tests and the fuzzer's seed corpus: a writer that
-// can produce every supported variant (and, by editing the spec, every kind of damage), and one
+// can produce every supported variant (and, by editing the description, every kind of damage), and one
 // small sample of each variant with the picture it must decode to.
 #pragma once
 
