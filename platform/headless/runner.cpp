@@ -208,8 +208,16 @@ RunResult RunShow(const RunOptions& options, const FrameHook& after_frame) {
   const auto wall_start = std::chrono::steady_clock::now();
   RunResult result;
 
+  // Output files may name folders that do not exist yet.
+  for (const std::string& path : {options.trace_path, options.wav_path}) {
+    if (path.empty()) continue;
+    std::error_code ec;
+    const auto parent = std::filesystem::path(path).parent_path();
+    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+  }
   std::ofstream trace_file;
   if (!options.trace_path.empty()) trace_file.open(options.trace_path, std::ios::binary);
+  result.trace_ok = options.trace_path.empty() || trace_file.is_open();
   VirtualHost* host_ptr = nullptr;
   Trace trace(trace_file.is_open() ? &trace_file : nullptr, [&] { return host_ptr ? host_ptr->now() : 0; });
   VirtualHost host(trace, options.tick_base, options.time_of_day);
@@ -231,7 +239,11 @@ RunResult RunShow(const RunOptions& options, const FrameHook& after_frame) {
 
   Random random(options.seed);
   std::unique_ptr<WavRecorder> wav;
-  if (!options.wav_path.empty()) wav = std::make_unique<WavRecorder>(options.wav_path);
+  if (!options.wav_path.empty()) {
+    wav = std::make_unique<WavRecorder>(options.wav_path);
+    result.wav_ok = wav->ok();
+    if (!wav->ok()) wav.reset();
+  }
   std::uint64_t audio_frames_done = 0;
   auto render_audio_to = [&](std::uint64_t ms) {
     if (!wav) return;

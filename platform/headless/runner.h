@@ -42,6 +42,8 @@ struct RunResult {
   double wall_seconds = 0;        // real time the run took
   double compose_seconds = 0;     // real time spent inside frame events
   std::vector<std::string> snapshot_files;
+  bool trace_ok = true;           // the trace file could be written
+  bool wav_ok = true;             // the sound file could be written
 };
 
 // Parses "HH:MM:SS" (or "HH:MM") into seconds since midnight.

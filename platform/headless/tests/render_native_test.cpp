@@ -220,6 +220,7 @@ TEST(Render, CommandLine) {
       {"--input 5:jump", 2},
       {"--at 100", 2},
       {"--seconds", 2},
+      {"--seconds 0.1 --wav /proc/no/such/dir/mix.wav", 1},
   };
   for (const auto& c : cases) {
     const std::string cmd = tool + " " + c.args + " >/dev/null 2>&1";
@@ -227,6 +228,19 @@ TEST(Render, CommandLine) {
     ASSERT_TRUE(WIFEXITED(status)) << c.args;
     EXPECT_EQ(WEXITSTATUS(status), c.exit_code) << c.args;
   }
+}
+
+TEST(Render, OutputFilesInFoldersNotYetMade) {
+  const fs::path dir = TempDir("out") / "new" / "folder";
+  RunOptions o = Options(2);
+  o.trace_path = (dir / "trace.txt").string();
+  o.wav_path = (dir / "mix.wav").string();
+  const RunResult r = RunShow(o);
+  EXPECT_TRUE(r.trace_ok);
+  EXPECT_TRUE(r.wav_ok);
+  // 2 s of 44.1 kHz 16-bit stereo after a 44-byte header.
+  EXPECT_EQ(fs::file_size(dir / "mix.wav"), 44u + 2u * 44100u * 4u);
+  EXPECT_GT(fs::file_size(dir / "trace.txt"), 1000u);
 }
 
 TEST(Render, TimeOfDayAndInputParsing) {

@@ -101,5 +101,9 @@ int main(int argc, char** argv) {
                 r.compose_seconds, r.frames ? r.compose_seconds * 1e6 / double(r.frames) : 0.0);
   }
   if (r.show_ended) std::cout << "the show ended itself at " << r.end_ms << " ms\n";
+  if (!r.trace_ok || !r.wav_ok) {
+    std::cerr << "lumivane-render: cannot write " << (!r.trace_ok ? o.trace_path : o.wav_path) << "\n";
+    return 1;
+  }
   return 0;
 }
