@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <optional>
 
 #include "engines/bmp.h"
 #include "engines/picture.h"
@@ -64,6 +65,20 @@ struct SoftwareDisplay::Sprite {
   std::uint32_t last_change_ms = 0;
 };
 
+// One entry of the display list: exactly what decides the pixels an operation makes, so that two
+// equal lists compose equal pictures.
+struct SoftwareDisplay::Op {
+  enum class Kind : std::uint8_t { kFill, kSprite, kFont, kText };
+  Kind kind = Kind::kFill;
+  std::uint32_t pixel = 0;                  // fill: its colour; text: its colour
+  int32_t x = 0, y = 0;                     // sprite, text: top-left corner
+  std::int64_t width = 0, height = 0;       // sprite: drawn size
+  std::shared_ptr<Bitmap> bitmap;           // sprite: the picture; its pixels never change
+  std::string text;                         // text: the text
+  std::optional<FontChoice> font;           // font: the selection
+  bool operator==(const Op&) const = default;
+};
+
 SoftwareDisplay::SoftwareDisplay(Clock& clock, FileSource& files, Presenter& presenter, TextRasterizer* text)
     : clock_(clock), files_(files), presenter_(presenter), text_(text) {}
 
@@ -81,6 +96,10 @@ bool SoftwareDisplay::OpenDisplay(int32_t width, int32_t height, int32_t bits, c
   owed_rows_.assign(std::size_t(height), 0);
   fill_owed_ = false;
   open_ = true;
+  // what was drawn on the old buffer is gone with it
+  previous_.clear();
+  BeginList();
+  must_present_ = true;
   return true;
 }
 
@@ -203,11 +222,56 @@ void SoftwareDisplay::MoveUp(SpriteId id, int32_t pixels) {
   if (Sprite* s = Find(id)) s->y = Saturate(std::int64_t(s->y) - pixels);
 }
 
+void SoftwareDisplay::BeginList() {
+  ops_.clear();
+  composed_ = 0;
+  start_font_ = selected_;
+  uses_start_font_ = false;
+  font_recorded_ = false;
+}
+
+void SoftwareDisplay::Record(Op op) { ops_.push_back(std::move(op)); }
+
 void SoftwareDisplay::Fill(Rgb colour) {
   if (!open_) return;
-  fill_pixel_ = ToPixel(colour);
-  std::fill(owed_rows_.begin(), owed_rows_.end(), std::uint8_t(1));
-  fill_owed_ = true;
+  BeginList();  // nothing drawn before a fill can show
+  Op op;
+  op.kind = Op::Kind::kFill;
+  op.pixel = ToPixel(colour);
+  Record(std::move(op));
+}
+
+void SoftwareDisplay::Settle() const {
+  for (; composed_ < ops_.size(); ++composed_) {
+    if (composed_ == 0) compose_font_ = start_font_;
+    Compose(ops_[composed_]);
+    dirty_ = true;
+  }
+}
+
+void SoftwareDisplay::Compose(const Op& op) const {
+  switch (op.kind) {
+    case Op::Kind::kFill:
+      fill_pixel_ = op.pixel;
+      std::fill(owed_rows_.begin(), owed_rows_.end(), std::uint8_t(1));
+      fill_owed_ = true;
+      return;
+    case Op::Kind::kSprite:
+      ComposeSprite(op);
+      return;
+    case Op::Kind::kFont:
+      compose_font_ = op.font;
+      return;
+    case Op::Kind::kText:
+      if (compose_font_ && compose_font_ != rasterizer_font_) {
+        const FontChoice& f = *compose_font_;
+        text_->SelectFont(f.face, f.size, f.weight_code, f.bold, f.italic, f.underline);
+        rasterizer_font_ = compose_font_;
+      }
+      SettleFill();  // the text may touch any row
+      text_->RenderText(back_, op.text, op.x, op.y, op.pixel);
+      return;
+  }
 }
 
 void SoftwareDisplay::SettleFill() const {
@@ -221,7 +285,7 @@ void SoftwareDisplay::SettleFill() const {
   fill_owed_ = false;
 }
 
-OwedFill SoftwareDisplay::Owed() {
+OwedFill SoftwareDisplay::Owed() const {
   return OwedFill{fill_owed_ ? owed_rows_.data() : nullptr, fill_pixel_};
 }
 
@@ -237,14 +301,27 @@ void SoftwareDisplay::Draw(SpriteId id) {
   if (width <= 0 || height <= 0) return;
   // nothing to do, and above all nothing to scale, when the sprite is wholly off screen
   if (s->x >= back_.width || s->y >= back_.height || s->x + width <= 0 || s->y + height <= 0) return;
-  if (width == natural.width && height == natural.height) {
-    Composite(back_, natural, s->x, s->y, Owed());
-    return;
-  }
-  DrawScaled(*s, *bitmap, width, height);
+  Op op;
+  op.kind = Op::Kind::kSprite;
+  op.x = s->x;
+  op.y = s->y;
+  op.width = width;
+  op.height = height;
+  op.bitmap = s->frames[std::size_t(s->frame) - 1];
+  Record(std::move(op));
 }
 
-void SoftwareDisplay::DrawScaled(const Sprite& s, Bitmap& bitmap, std::int64_t width, std::int64_t height) {
+void SoftwareDisplay::ComposeSprite(const Op& op) const {
+  Bitmap& bitmap = *op.bitmap;
+  if (op.width == bitmap.natural.width && op.height == bitmap.natural.height) {
+    Composite(back_, bitmap.natural, op.x, op.y, Owed());
+    return;
+  }
+  DrawScaled(op, bitmap);
+}
+
+void SoftwareDisplay::DrawScaled(const Op& s, Bitmap& bitmap) const {
+  const std::int64_t width = s.width, height = s.height;
   if (width * height > kMaxCachedScaledPixels) {
     // Only the part on screen is made, so an absurd size costs no more than a screenful.
     const std::int64_t x0 = std::max<std::int64_t>(s.x, 0);
@@ -279,21 +356,55 @@ void SoftwareDisplay::DrawScaled(const Sprite& s, Bitmap& bitmap, std::int64_t w
   Composite(back_, hit->picture, s.x, s.y, Owed());
 }
 
+// The rasterizer is told at the first text drawn in the font, which is when it matters.
 void SoftwareDisplay::SelectFont(const std::string& face, int32_t size, int32_t weight_code, bool bold,
                                  bool italic, bool underline) {
-  if (text_ != nullptr) text_->SelectFont(face, size, weight_code, bold, italic, underline);
+  selected_ = FontChoice{face, size, weight_code, bold, italic, underline};
+  if (text_ == nullptr || !open_) return;
+  Op op;
+  op.kind = Op::Kind::kFont;
+  op.font = selected_;
+  Record(std::move(op));
+  font_recorded_ = true;
 }
 
 void SoftwareDisplay::DrawString(const std::string& text, int32_t x, int32_t y, Rgb colour) {
   if (text_ == nullptr || !open_) return;
-  SettleFill();  // the text may touch any row
-  text_->RenderText(back_, text, x, y, ToPixel(colour));
+  if (!font_recorded_) uses_start_font_ = true;
+  Op op;
+  op.kind = Op::Kind::kText;
+  op.x = x;
+  op.y = y;
+  op.pixel = ToPixel(colour);
+  op.text = text;
+  Record(std::move(op));
 }
 
 void SoftwareDisplay::Flip() {
   if (!open_) return;
-  SettleFill();
-  presenter_.Present(back_);
+  // A list that starts with a fill decides every pixel, so an equal one makes the same picture.
+  // One that does not draws over what is there; only drawing nothing at all leaves that as it is.
+  const bool unchanged =
+      !must_present_ &&
+      (ops_.empty() || (ops_.front().kind == Op::Kind::kFill && ops_ == previous_ &&
+                          (!uses_start_font_ || start_font_ == previous_start_font_)));
+  if (unchanged) {
+    // Someone read the picture half-drawn: finish it, so that it is again the one presented.
+    if (dirty_) Settle();
+    ++stats_.frames_unchanged;
+  } else {
+    Settle();
+    SettleFill();
+    presenter_.Present(back_);
+    ++stats_.frames_presented;
+    must_present_ = false;
+    if (!ops_.empty()) {
+      std::swap(ops_, previous_);
+      previous_start_font_ = start_font_;
+    }
+  }
+  dirty_ = false;
+  BeginList();
 }
 
 void SoftwareDisplay::SetVisible(bool visible) { visible_ = visible; }

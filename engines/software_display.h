@@ -2,11 +2,16 @@
 // from BMP files, scaling with premultiplied alpha, text through a TextRasterizer, and a Presenter
 // that receives every finished picture. Hosts own the window and the frame pacing; they call the
 // Raise* helpers to pass their input and frame ticks to the show.
+//
+// Drawing between two Flips is recorded as a display list and composed at Flip. A frame whose
+// list equals the one before it cannot look different, so it is neither composed nor presented:
+// most frames of the show are such repeats, and a screen saver should not burn CPU on them.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,6 +39,8 @@ class SoftwareDisplay : public DisplayEngine {
   struct Stats {
     std::uint64_t decodes = 0;  // bitmap files decoded
     std::uint64_t scales = 0;   // scaled pictures made
+    std::uint64_t frames_presented = 0;  // Flips that handed a picture to the presenter
+    std::uint64_t frames_unchanged = 0;  // Flips skipped: the picture could not have changed
   };
 
   SoftwareDisplay(Clock& clock, FileSource& files, Presenter& presenter, TextRasterizer* text);
@@ -74,8 +81,13 @@ class SoftwareDisplay : public DisplayEngine {
   void SelectFont(const std::string& face, int32_t size, int32_t weight_code, bool bold, bool italic,
                   bool underline) override;
   void DrawString(const std::string& text, int32_t x, int32_t y, Rgb colour) override;
-  // Hands the back buffer to the presenter; nothing before the display is open.
+  // Composes the frame and hands the back buffer to the presenter; nothing before the display is
+  // open. A frame drawn exactly like the one before it (same fill, same pictures at the same
+  // places and sizes, same text, font and colours) is neither composed nor presented again; the
+  // first frame after OpenDisplay or Invalidate always is.
   void Flip() override;
+  // The next Flip presents even an unchanged picture: for a host whose window lost its contents.
+  void Invalidate() { must_present_ = true; }
   // Recorded only: the show hides the control and still expects its pictures.
   void SetVisible(bool visible) override;
   void SetEventSink(DisplayEvents* sink) override;
@@ -89,12 +101,17 @@ class SoftwareDisplay : public DisplayEngine {
   bool is_open() const { return open_; }
   bool visible() const { return visible_; }
   DisplayEvents* event_sink() const { return sink_; }
-  // The picture so far, with any fill still owed written out.
+  // The picture so far: whatever has been drawn since the last Flip is composed first.
   const Image& back_buffer() const {
+    Settle();
     SettleFill();
     return back_;
   }
-  const Stats& stats() const { return stats_; }
+  // Counts up to date with everything drawn so far.
+  const Stats& stats() const {
+    Settle();
+    return stats_;
+  }
 
   // Converts the show's r + 256 g + 65536 b to an Image pixel, 0x00RRGGBB.
   static std::uint32_t ToPixel(Rgb colour);
@@ -102,13 +119,26 @@ class SoftwareDisplay : public DisplayEngine {
  private:
   struct Bitmap;
   struct Sprite;
+  struct Op;
+  struct FontChoice {
+    std::string face;
+    int32_t size = 0;
+    int32_t weight_code = 0;
+    bool bold = false, italic = false, underline = false;
+    bool operator==(const FontChoice&) const = default;
+  };
 
   Sprite* Find(SpriteId id);
   std::shared_ptr<Bitmap> Acquire(const std::string& path, int32_t key);
   const Bitmap* CurrentBitmap(const Sprite& sprite) const;
-  void DrawScaled(const Sprite& sprite, Bitmap& bitmap, std::int64_t width, std::int64_t height);
+  void Record(Op op);
+  void BeginList();
+  void Settle() const;
+  void Compose(const Op& op) const;
+  void ComposeSprite(const Op& op) const;
+  void DrawScaled(const Op& op, Bitmap& bitmap) const;
   void SettleFill() const;
-  OwedFill Owed();
+  OwedFill Owed() const;
 
   Clock& clock_;
   FileSource& files_;
@@ -117,16 +147,33 @@ class SoftwareDisplay : public DisplayEngine {
   DisplayEvents* sink_ = nullptr;
   bool open_ = false;
   bool visible_ = true;
-  // Fill only records its colour; a row is filled when something is first drawn on it, or at
-  // the latest when the picture is handed on. Reading the picture settles it, hence mutable.
+  // Composing happens at Flip, or earlier when the picture or the counts are read: reading
+  // settles the pending work, hence mutable.
+  // A composed fill only records its colour; a row is filled when something is first drawn on
+  // it, or at the latest when the picture is handed on.
   mutable Image back_;
   mutable std::vector<std::uint8_t> owed_rows_;  // one per back-buffer row: non-zero while its fill is owed
   mutable bool fill_owed_ = false;
-  std::uint32_t fill_pixel_ = 0;
+  mutable std::uint32_t fill_pixel_ = 0;
   std::vector<std::unique_ptr<Sprite>> sprites_;  // id n is sprites_[n - 1]
   std::map<std::pair<std::string, int32_t>, std::shared_ptr<Bitmap>> bitmaps_;
-  std::uint64_t use_counter_ = 0;
-  Stats stats_;
+  mutable std::uint64_t use_counter_ = 0;
+  mutable Stats stats_;
+
+  // The display list: this frame's drawing so far, and the last frame presented. A list is
+  // restarted by Fill, since a fill hides everything drawn before it.
+  std::vector<Op> ops_;
+  std::vector<Op> previous_;
+  std::optional<FontChoice> selected_;          // the latest SelectFont
+  std::optional<FontChoice> start_font_;        // selected when ops_ began: text before any SelectFont uses it
+  bool font_recorded_ = false;                  // ops_ selects a font
+  bool uses_start_font_ = false;                // ops_ draws text before selecting a font
+  std::optional<FontChoice> previous_start_font_;
+  bool must_present_ = true;                    // the back buffer is new or the host asked for a picture
+  mutable std::size_t composed_ = 0;            // ops_[0, composed_) are in the back buffer
+  mutable bool dirty_ = false;                  // this frame has been partly composed already
+  mutable std::optional<FontChoice> compose_font_;     // the font in effect at composed_
+  mutable std::optional<FontChoice> rasterizer_font_;  // the font last handed to the rasterizer
 };
 
 }  // namespace lumivane

@@ -164,6 +164,7 @@ class Scene {
   }
 
   const SoftwareDisplay& display() const { return display_; }
+  SoftwareDisplay& display() { return display_; }
 
  private:
   StillClock clock_;
@@ -189,14 +190,27 @@ void BM_PlainCopy(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainCopy);
 
-// Bursts held at their caps: every scaled picture comes from the cache.
+// Bursts held at their caps: every scaled picture comes from the cache. The display would skip
+// a frame identical to the last one, so each is marked as needing a full compose.
 void BM_BusyFrame(benchmark::State& state) {
   Scene scene;
   scene.Frame();
-  for (auto _ : state) scene.Frame();
+  for (auto _ : state) {
+    scene.display().Invalidate();
+    scene.Frame();
+  }
   state.counters["scales"] = double(scene.display().stats().scales);
 }
 BENCHMARK(BM_BusyFrame);
+
+// The same busy frame when nothing changed since the last one: recorded, compared, not composed.
+void BM_UnchangedFrame(benchmark::State& state) {
+  Scene scene;
+  scene.Frame();
+  for (auto _ : state) scene.Frame();
+  state.counters["unchanged"] = double(scene.display().stats().frames_unchanged);
+}
+BENCHMARK(BM_UnchangedFrame);
 
 // Bursts near their caps changing size: all 18 are scaled afresh every frame from 220 x 220.
 void BM_GrowingFrame(benchmark::State& state) {

@@ -551,8 +551,29 @@ TEST_F(DisplayTest, TextGoesThroughTheRasterizer) {
   display.SelectFont("Arial", 20, 1, true, true, true);
   display.DrawString("9:05:07 PM", 500, 570, 65535);
   display.DrawString("", -3, 0, MakeRgb(255, 255, 255));
-  EXPECT_THAT(text.calls, ElementsAre("font Arial 16 1", "font Arial 20 1 b i u",
-                                      "text 9:05:07 PM 500,570 FFFF00 on 800x600", "text  -3,0 FFFFFF on 800x600"));
+  display.Flip();
+  // the rasterizer hears of a font when text is drawn in it
+  EXPECT_THAT(text.calls, ElementsAre("font Arial 20 1 b i u", "text 9:05:07 PM 500,570 FFFF00 on 800x600",
+                                      "text  -3,0 FFFFFF on 800x600"));
+  // text drawn before any font in a frame uses the font selected earlier, even one selected
+  // while the display was closed
+  SoftwareDisplay early(clock, files, presenter, &text);
+  early.SelectFont("Arial", 16, 1, false, false, false);
+  ASSERT_TRUE(early.OpenDisplay(8, 8, 16, ""));
+  text.calls.clear();
+  auto frame = [&] {
+    early.Fill(0);
+    early.DrawString("a", 1, 2, 0);
+    early.Flip();
+  };
+  frame();
+  frame();  // unchanged: not drawn again
+  EXPECT_THAT(text.calls, ElementsAre("font Arial 16 1", "text a 1,2 000000 on 8x8"));
+  // a font chosen before the fill changes the frame's text all the same
+  early.SelectFont("Arial", 20, 1, false, false, false);
+  frame();
+  EXPECT_THAT(text.calls, ElementsAre("font Arial 16 1", "text a 1,2 000000 on 8x8", "font Arial 20 1",
+                                      "text a 1,2 000000 on 8x8"));
   SoftwareDisplay without_text(clock, files, presenter, nullptr);
   ASSERT_TRUE(without_text.OpenDisplay(4, 4, 16, ""));
   without_text.SelectFont("Arial", 20, 1, false, false, false);
@@ -629,6 +650,189 @@ TEST_F(DisplayTest, TextIsDrawnOverTheFill) {
   EXPECT_THAT(peek.seen, ElementsAre(kBlue));
   EXPECT_EQ(presenter.last.at(5, 6), kWhite) << "the owed fill must not cover the text afterwards";
   EXPECT_EQ(presenter.last.at(0, 0), kBlue);
+}
+
+// ---- frames that cannot have changed ----
+
+// One frame of a small show: a fill, a two-frame sprite, a line of text.
+struct Scene {
+  Rgb fill = MakeRgb(0, 0, 255);
+  int32_t frame = 1;
+  int32_t x = 2, y = 3;
+  int32_t width = 4, height = 3;  // the first frame's own size
+  bool drawn = true;
+  std::string frame2 = "b";  // the file of the sprite's second frame
+  std::string text = "12:00";
+  Rgb text_colour = MakeRgb(255, 255, 0);
+  int32_t font_size = 16;
+};
+
+class UnchangedFrameTest : public DisplayTest {
+ protected:
+  void SetUp() override {
+    files.Add("a", Pattern(4, 3));
+    files.Add("b", Image(5, 2, kRed));
+    files.Add("c", Image(5, 2, kWhite));
+  }
+  // Draws `scene` on `d` and flips; `sprite` 0 creates the sprite first.
+  SpriteId Show(SoftwareDisplay& d, const Scene& scene, SpriteId sprite = 0) {
+    if (sprite == 0) {
+      sprite = d.CreateSprite();
+      d.LoadFrame(sprite, 1, "a", -5);
+    }
+    d.LoadFrame(sprite, 2, scene.frame2, -5);
+    d.SetFrame(sprite, scene.frame);
+    d.SetX(sprite, scene.x);
+    d.SetY(sprite, scene.y);
+    d.SetWidth(sprite, scene.width);
+    d.SetHeight(sprite, scene.height);
+    d.Fill(scene.fill);
+    if (scene.drawn) d.Draw(sprite);
+    d.SelectFont("Arial", scene.font_size, 1, false, false, false);
+    d.DrawString(scene.text, 1, 1, scene.text_colour);
+    d.Flip();
+    return sprite;
+  }
+};
+
+TEST_F(UnchangedFrameTest, AnUnchangedFrameIsNeitherComposedNorPresented) {
+  ASSERT_TRUE(display.OpenDisplay(12, 8, 32, ""));
+  const Scene scene;
+  SpriteId id = Show(display, scene);
+  ASSERT_EQ(presenter.presents, 1);
+  const Image first = presenter.last;
+  const std::size_t text_calls = text.calls.size();
+  // the same file loaded again, the sprite moved while it is not drawn, a sprite wholly off
+  // screen: none of these changes a pixel
+  Show(display, scene, id);
+  display.Draw(display.CreateSprite());
+  SpriteId away = SpriteOf("a", -5);
+  display.SetX(away, 500);
+  Scene same = scene;
+  display.Fill(same.fill);  // a second fill hides the off-screen draw and the empty sprite anyway
+  display.Draw(away);
+  Show(display, same, id);
+  EXPECT_EQ(presenter.presents, 1);
+  EXPECT_EQ(text.calls.size(), text_calls) << "an unchanged frame draws no text";
+  EXPECT_EQ(display.stats().frames_presented, 1u);
+  EXPECT_EQ(display.stats().frames_unchanged, 2u);
+  EXPECT_EQ(screen().pixels, first.pixels);
+  // a frame drawing nothing at all leaves the picture as it is
+  display.Flip();
+  EXPECT_EQ(presenter.presents, 1);
+  EXPECT_EQ(screen().pixels, first.pixels);
+  // the host may ask for the picture again
+  display.Invalidate();
+  Show(display, scene, id);
+  EXPECT_EQ(presenter.presents, 2);
+  EXPECT_EQ(presenter.last.pixels, first.pixels);
+}
+
+TEST_F(UnchangedFrameTest, EveryChangeIsPresentedAsIfComposedAfresh) {
+  struct Case {
+    const char* name;
+    void (*change)(Scene&);
+  };
+  const Case cases[] = {
+      {"sprite frame", [](Scene& s) { s.frame = 2; }},
+      {"x", [](Scene& s) { s.x = 3; }},
+      {"y", [](Scene& s) { s.y = 2; }},
+      {"drawn width", [](Scene& s) { s.width = 6; }},
+      {"drawn height", [](Scene& s) { s.height = 5; }},
+      {"fill colour", [](Scene& s) { s.fill = MakeRgb(0, 255, 0); }},
+      {"no longer drawn", [](Scene& s) { s.drawn = false; }},
+      {"text", [](Scene& s) { s.text = "12:01"; }},
+      {"text colour", [](Scene& s) { s.text_colour = MakeRgb(255, 255, 1); }},
+      {"font size", [](Scene& s) { s.font_size = 17; }},
+  };
+  for (const auto& c : cases) {
+    for (bool reverse : {false, true}) {  // changed to base as well: a sprite drawn again, ...
+      Scene before, after;
+      c.change(reverse ? before : after);
+      RecordingPresenter seen;
+      RecordingText calls;
+      SoftwareDisplay d(clock, files, seen, &calls);
+      ASSERT_TRUE(d.OpenDisplay(12, 8, 32, ""));
+      SpriteId id = Show(d, before);
+      calls.calls.clear();
+      Show(d, after, id);
+      EXPECT_EQ(seen.presents, 2) << c.name << (reverse ? " reversed" : "");
+      EXPECT_EQ(d.stats().frames_unchanged, 0u) << c.name;
+      EXPECT_FALSE(calls.calls.empty()) << c.name << ": the text is drawn again";
+      // the picture is the one a fresh display makes of the same frame
+      RecordingPresenter fresh_seen;
+      SoftwareDisplay fresh(clock, files, fresh_seen, nullptr);
+      ASSERT_TRUE(fresh.OpenDisplay(12, 8, 32, ""));
+      Show(fresh, after);
+      EXPECT_EQ(seen.last.pixels, fresh_seen.last.pixels) << c.name;
+    }
+  }
+}
+
+TEST_F(UnchangedFrameTest, AReloadedFrameIsPresented) {
+  ASSERT_TRUE(display.OpenDisplay(12, 8, 32, ""));
+  Scene scene;
+  scene.frame = 2;
+  SpriteId id = Show(display, scene);
+  scene.frame2 = "c";
+  Show(display, scene, id);
+  ASSERT_EQ(presenter.presents, 2);
+  EXPECT_EQ(presenter.last.at(2, 3), kWhite);
+}
+
+TEST_F(UnchangedFrameTest, FramesWithoutAFillAreAlwaysPresented) {
+  // drawing over the last picture can change it even when the drawing is the same: blending twice
+  ASSERT_TRUE(display.OpenDisplay(4, 4, 32, ""));
+  files.Add("grey", Image(1, 1, 0x808080));
+  SpriteId id = SpriteOf("grey");
+  display.Draw(id);
+  display.Flip();
+  display.Draw(id);
+  display.Flip();
+  EXPECT_EQ(presenter.presents, 2);
+  EXPECT_EQ(display.stats().frames_unchanged, 0u);
+}
+
+TEST_F(UnchangedFrameTest, TheFirstFrameAfterOpeningIsPresented) {
+  ASSERT_TRUE(display.OpenDisplay(12, 8, 32, ""));
+  display.Flip();  // nothing drawn: still the new black picture is shown
+  EXPECT_EQ(presenter.presents, 1);
+  const Scene scene;
+  SpriteId id = Show(display, scene);
+  ASSERT_EQ(presenter.presents, 2);
+  ASSERT_TRUE(display.OpenDisplay(12, 8, 32, ""));
+  Show(display, scene, id);
+  EXPECT_EQ(presenter.presents, 3);
+  EXPECT_EQ(presenter.last.at(2, 3), Pattern(4, 3).at(0, 0));
+  ASSERT_TRUE(display.OpenDisplay(12, 8, 32, ""));
+  display.Flip();
+  EXPECT_EQ(presenter.presents, 4);
+  EXPECT_THAT(presenter.last.pixels, ::testing::Each(kBlack));
+}
+
+TEST_F(UnchangedFrameTest, ReadingThePictureMidFrameSeesTheDrawingAndKeepsItWhole) {
+  ASSERT_TRUE(display.OpenDisplay(12, 8, 32, ""));
+  files.Add("dot", Image(1, 1, kWhite));
+  SpriteId dot = SpriteOf("dot");
+  const Scene scene;
+  SpriteId id = 0;
+  for (int frame = 0; frame < 2; ++frame) {
+    if (id == 0) id = display.CreateSprite(), display.LoadFrame(id, 1, "a", -5);
+    display.LoadFrame(id, 2, "b", -5);
+    display.SetX(id, scene.x), display.SetY(id, scene.y);
+    display.SetX(dot, 11);
+    display.Fill(scene.fill);
+    display.Draw(id);
+    EXPECT_EQ(screen().at(2, 3), Pattern(4, 3).at(0, 0)) << "drawn before Flip, seen at once";
+    EXPECT_EQ(screen().at(11, 0), kBlue);
+    display.Draw(dot);
+    display.Flip();
+    // the second, unchanged, frame was half composed by the read: it is finished all the same
+    EXPECT_EQ(screen().at(11, 0), kWhite) << frame;
+    EXPECT_EQ(screen().pixels, presenter.last.pixels) << frame;
+  }
+  EXPECT_EQ(presenter.presents, 1);
+  EXPECT_EQ(display.stats().frames_unchanged, 1u);
 }
 
 // ---- drawing and scaling against plain references ----

@@ -335,6 +335,8 @@ RunResult RunShow(const RunOptions& options, const FrameHook& after_frame) {
   result.end_ms = host.ended() ? host.now() : end_ms;
   result.show_ended = host.ended();
   result.compose_seconds = compose_seconds;
+  result.frames_presented = software.stats().frames_presented;
+  result.frames_unchanged = software.stats().frames_unchanged;
   result.wall_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
   return result;
 }

@@ -41,6 +41,8 @@ struct RunResult {
   bool show_ended = false;        // the show ended itself (input)
   double wall_seconds = 0;        // real time the run took
   double compose_seconds = 0;     // real time spent inside frame events
+  std::uint64_t frames_presented = 0;  // flips that handed a picture to the presenter
+  std::uint64_t frames_unchanged = 0;  // flips skipped because nothing had changed
   std::vector<std::string> snapshot_files;
   bool trace_ok = true;           // the trace file could be written
   bool wav_ok = true;             // the sound file could be written

@@ -96,8 +96,10 @@ int main(int argc, char** argv) {
   const lumivane::RunResult r = lumivane::RunShow(o);
   for (const auto& f : r.snapshot_files) std::cout << "wrote " << f << "\n";
   if (bench) {
-    std::printf("frames %llu, virtual %.1f s, wall %.3f s, frame events %.3f s, %.1f us per frame\n",
-                static_cast<unsigned long long>(r.frames), double(r.end_ms) / 1000.0, r.wall_seconds,
+    std::printf("frames %llu (%llu presented, %llu unchanged), virtual %.1f s, wall %.3f s, frame events %.3f s,"
+                " %.1f us per frame\n",
+                static_cast<unsigned long long>(r.frames), static_cast<unsigned long long>(r.frames_presented),
+                static_cast<unsigned long long>(r.frames_unchanged), double(r.end_ms) / 1000.0, r.wall_seconds,
                 r.compose_seconds, r.frames ? r.compose_seconds * 1e6 / double(r.frames) : 0.0);
   }
   if (r.show_ended) std::cout << "the show ended itself at " << r.end_ms << " ms\n";

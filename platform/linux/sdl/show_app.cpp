@@ -135,8 +135,11 @@ class EventLoop {
   void Dispatch(const SDL_Event& e) {
     switch (e.type) {
       case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_EXPOSED)
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_EXPOSED) {
           output_.WindowResized();
+          // The window lost its picture; the display must present the next frame even if unchanged.
+          display_.Invalidate();
+        }
         break;
       case SDL_QUIT:
         // The window was closed or the process was asked to stop (SIGTERM from XScreenSaver).
