@@ -253,12 +253,15 @@ if [ "$MEASURE" = 1 ]; then
   hwm=$(proc_kb "$SHOW_PID" VmHWM)
   kill -TERM "$SHOW_PID"
   ends_within "$SHOW_PID" 3
-  frames=$(sed -n 's/.* \([0-9]*\) presented.*/\1/p' "$TMP/m.log")
+  # Displayed frames: every frame event puts a picture on the screen, whether the display had to
+  # compose it afresh or the unchanged one stays.
+  frames=$(sed -n 's/^lumivane: \([0-9]*\) frames.*/\1/p' "$TMP/m.log")
+  presented=$(sed -n 's/.* \([0-9]*\) presented.*/\1/p' "$TMP/m.log")
   first=$(sed -n 's/.*first frame after \([0-9-]*\) ms.*/\1/p' "$TMP/m.log")
   path=$(sed -n 's/.*, \([a-z0-9]*\) path$/\1/p' "$TMP/m.log")
   show_ms=$(awk -v t="$ticks" -v hz="$HZ" -v f="${frames:-0}" 'BEGIN { printf "%.3f", f ? 1000 * t / hz / f : 0 }')
-  awk -v t="$ticks" -v hz="$HZ" -v f="${frames:-0}" -v s="$SECONDS_RUN" -v rss="$rss" -v hwm="$hwm" -v first="$first" -v r="$path" \
-    'BEGIN { cpu = t / hz; printf "e2e: lumivane (%s path): %d frames, %.1f fps, CPU %.2f s = %.1f%% of a core, %.3f ms CPU per frame, RSS %d kB (peak %d kB), first frame after %s ms\n", r, f, f / s, cpu, 100 * cpu / s, (f ? 1000 * cpu / f : 0), rss, hwm, first }' \
+  awk -v t="$ticks" -v hz="$HZ" -v f="${frames:-0}" -v s="$SECONDS_RUN" -v rss="$rss" -v hwm="$hwm" -v first="$first" -v r="$path" -v p="${presented:-0}" \
+    'BEGIN { cpu = t / hz; printf "e2e: lumivane (%s path): %d frames (%d composed), %.1f fps, CPU %.2f s = %.1f%% of a core, %.3f ms CPU per frame, RSS %d kB (peak %d kB), first frame after %s ms\n", r, f, p, f / s, cpu, 100 * cpu / s, (f ? 1000 * cpu / f : 0), rss, hwm, first }' \
     | tee -a "$TMP/figures"
   FWX=/usr/libexec/xscreensaver/fireworkx
   if [ -x "$FWX" ]; then
