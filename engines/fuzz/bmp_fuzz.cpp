@@ -19,7 +19,7 @@ void SeedCorpus(const std::filesystem::path& dir) {
   if (std::filesystem::exists(dir, ec) && !std::filesystem::is_empty(dir, ec)) return;
   std::filesystem::create_directories(dir, ec);
   for (const auto& sample : lumivane::bmp_samples::DecodeCases()) {
-    const auto bytes = lumivane::bmp_samples::Build(sample.spec);
+    const auto bytes = lumivane::bmp_samples::Build(sample.layout);
     std::ofstream out(dir / (sample.name + ".bmp"), std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   }

@@ -27,29 +27,29 @@ void ExpectSameImage(const std::optional<Image>& got, const Image& want) {
 TEST(DecodeBmp, DecodesEveryVariant) {
   for (const auto& c : DecodeCases()) {
     SCOPED_TRACE(c.name);
-    ExpectSameImage(DecodeBmp(Build(c.spec)), c.expected);
+    ExpectSameImage(DecodeBmp(Build(c.layout)), c.expected);
   }
 }
 
 TEST(DecodeBmp, RejectsEveryTruncation) {
   for (const auto& c : DecodeCases()) {
-    const auto file = Build(c.spec);
+    const auto file = Build(c.layout);
     for (std::size_t len = 0; len < file.size(); ++len) {
       EXPECT_FALSE(DecodeBmp(file.data(), len).has_value()) << c.name << " cut to " << len;
     }
   }
 }
 
-BmpSpec Valid8Bit() {
-  BmpSpec s;
+BmpLayout Valid8Bit() {
+  BmpLayout s;
   s.bpp = 8, s.width = 3, s.height = 2, s.palette = kPalette4;
   s.palette.resize(256);
   s.pixels = Pack(kIndexes, 8, false);
   return s;
 }
 
-BmpSpec ValidRle8() {
-  BmpSpec s;
+BmpLayout ValidRle8() {
+  BmpLayout s;
   s.bpp = 8, s.compression = 1, s.width = 2, s.height = 2, s.palette = kPalette4, s.colours_used = 4;
   s.pixels = {2, 1, 0, 0, 2, 2, 0, 1};
   return s;
@@ -58,48 +58,48 @@ BmpSpec ValidRle8() {
 TEST(DecodeBmp, RejectsBadFiles) {
   struct Case {
     std::string name;
-    BmpSpec base;
-    std::function<void(BmpSpec&)> damage;
+    BmpLayout base;
+    std::function<void(BmpLayout&)> damage;
   };
   const std::vector<Case> cases = {
-      {"zero width", Valid8Bit(), [](BmpSpec& s) { s.width = 0; }},
-      {"zero height", Valid8Bit(), [](BmpSpec& s) { s.height = 0; }},
-      {"negative width", Valid8Bit(), [](BmpSpec& s) { s.width = -3; }},
-      {"width past the side limit", Valid8Bit(), [](BmpSpec& s) { s.width = kMaxBmpSide + 1; }},
-      {"top-down height past the limit", Valid8Bit(), [](BmpSpec& s) { s.height = -(kMaxBmpSide + 1); }},
-      {"most negative height", Valid8Bit(), [](BmpSpec& s) { s.height = INT32_MIN; }},
-      {"too many pixels", Valid8Bit(), [](BmpSpec& s) { s.width = 10000, s.height = 10000; }},
-      {"width far past the limit", Valid8Bit(), [](BmpSpec& s) { s.bpp = 32, s.width = INT32_MAX, s.height = 1; }},
-      {"pixels beyond the file", Valid8Bit(), [](BmpSpec& s) { s.stated_offset = 1 << 30; }},
-      {"pixels inside the header", Valid8Bit(), [](BmpSpec& s) { s.pixel_offset = 20; }},
-      {"pixels over the palette", Valid8Bit(), [](BmpSpec& s) { s.pixel_offset = 54 + 100; }},
-      {"palette count huge", Valid8Bit(), [](BmpSpec& s) { s.colours_used = 0x40000000; }},
-      {"palette count above 2^bpp", Valid8Bit(), [](BmpSpec& s) { s.colours_used = 257; }},
-      {"palette shorter than declared", Valid8Bit(), [](BmpSpec& s) { s.palette.resize(16); }},
-      {"2 bits per pixel", Valid8Bit(), [](BmpSpec& s) { s.bpp = 2; }},
-      {"jpeg compression", Valid8Bit(), [](BmpSpec& s) { s.compression = 4; }},
-      {"rle8 on 24 bits", Valid8Bit(), [](BmpSpec& s) { s.compression = 1, s.bpp = 24; }},
-      {"unknown header size", Valid8Bit(), [](BmpSpec& s) { s.header_size = 64; }},
-      {"16-bit core header", Valid8Bit(), [](BmpSpec& s) { s.header_size = 12, s.bpp = 16, s.palette.clear(); }},
+      {"zero width", Valid8Bit(), [](BmpLayout& s) { s.width = 0; }},
+      {"zero height", Valid8Bit(), [](BmpLayout& s) { s.height = 0; }},
+      {"negative width", Valid8Bit(), [](BmpLayout& s) { s.width = -3; }},
+      {"width past the side limit", Valid8Bit(), [](BmpLayout& s) { s.width = kMaxBmpSide + 1; }},
+      {"top-down height past the limit", Valid8Bit(), [](BmpLayout& s) { s.height = -(kMaxBmpSide + 1); }},
+      {"most negative height", Valid8Bit(), [](BmpLayout& s) { s.height = INT32_MIN; }},
+      {"too many pixels", Valid8Bit(), [](BmpLayout& s) { s.width = 10000, s.height = 10000; }},
+      {"width far past the limit", Valid8Bit(), [](BmpLayout& s) { s.bpp = 32, s.width = INT32_MAX, s.height = 1; }},
+      {"pixels beyond the file", Valid8Bit(), [](BmpLayout& s) { s.stated_offset = 1 << 30; }},
+      {"pixels inside the header", Valid8Bit(), [](BmpLayout& s) { s.pixel_offset = 20; }},
+      {"pixels over the palette", Valid8Bit(), [](BmpLayout& s) { s.pixel_offset = 54 + 100; }},
+      {"palette count huge", Valid8Bit(), [](BmpLayout& s) { s.colours_used = 0x40000000; }},
+      {"palette count above 2^bpp", Valid8Bit(), [](BmpLayout& s) { s.colours_used = 257; }},
+      {"palette shorter than declared", Valid8Bit(), [](BmpLayout& s) { s.palette.resize(16); }},
+      {"2 bits per pixel", Valid8Bit(), [](BmpLayout& s) { s.bpp = 2; }},
+      {"jpeg compression", Valid8Bit(), [](BmpLayout& s) { s.compression = 4; }},
+      {"rle8 on 24 bits", Valid8Bit(), [](BmpLayout& s) { s.compression = 1, s.bpp = 24; }},
+      {"unknown header size", Valid8Bit(), [](BmpLayout& s) { s.header_size = 64; }},
+      {"16-bit core header", Valid8Bit(), [](BmpLayout& s) { s.header_size = 12, s.bpp = 16, s.palette.clear(); }},
       {"scattered mask", Valid8Bit(),
-       [](BmpSpec& s) {
+       [](BmpLayout& s) {
          s.bpp = 16, s.compression = 3, s.palette.clear(), s.masks = {0xF0F0, 0x0F00, 0x000F};
          s.pixels.assign(16, 0);
        }},
       {"mask wider than the pixel", Valid8Bit(),
-       [](BmpSpec& s) {
+       [](BmpLayout& s) {
          s.bpp = 16, s.compression = 3, s.palette.clear(), s.masks = {0xFF0000, 0xFF00, 0xFF};
          s.pixels.assign(16, 0);
        }},
-      {"rle top-down", ValidRle8(), [](BmpSpec& s) { s.height = -2; }},
-      {"rle run above the last row", ValidRle8(), [](BmpSpec& s) { s.pixels = {2, 1, 0, 0, 2, 1, 0, 0, 2, 1, 0, 1}; }},
-      {"rle delta above the image", ValidRle8(), [](BmpSpec& s) { s.pixels = {0, 2, 0, 3, 0, 1}; }},
-      {"rle end of lines past the top", ValidRle8(), [](BmpSpec& s) { s.pixels = {0, 0, 0, 0, 0, 0, 0, 1}; }},
-      {"rle absolute run cut short", ValidRle8(), [](BmpSpec& s) { s.pixels = {0, 200, 1, 2, 3}; }},
-      {"rle without an end", ValidRle8(), [](BmpSpec& s) { s.pixels = {2, 1, 0, 0, 2, 2}; }},
+      {"rle top-down", ValidRle8(), [](BmpLayout& s) { s.height = -2; }},
+      {"rle run above the last row", ValidRle8(), [](BmpLayout& s) { s.pixels = {2, 1, 0, 0, 2, 1, 0, 0, 2, 1, 0, 1}; }},
+      {"rle delta above the image", ValidRle8(), [](BmpLayout& s) { s.pixels = {0, 2, 0, 3, 0, 1}; }},
+      {"rle end of lines past the top", ValidRle8(), [](BmpLayout& s) { s.pixels = {0, 0, 0, 0, 0, 0, 0, 1}; }},
+      {"rle absolute run cut short", ValidRle8(), [](BmpLayout& s) { s.pixels = {0, 200, 1, 2, 3}; }},
+      {"rle without an end", ValidRle8(), [](BmpLayout& s) { s.pixels = {2, 1, 0, 0, 2, 2}; }},
   };
   for (const auto& c : cases) {
-    BmpSpec s = c.base;
+    BmpLayout s = c.base;
     c.damage(s);
     EXPECT_FALSE(DecodeBmp(Build(s)).has_value()) << c.name;
   }
@@ -113,7 +113,7 @@ TEST(DecodeBmp, RejectsBadFiles) {
 
 TEST(DecodeBmp, AcceptsTheLargestAllowedSide) {
   // 16384 x 1 at 1 bit: legal, tiny file
-  BmpSpec s;
+  BmpLayout s;
   s.bpp = 1, s.width = kMaxBmpSide, s.height = 1, s.palette = {0x000000, 0xFFFFFF};
   s.pixels.assign(kMaxBmpSide / 8, 0xFF);
   auto img = DecodeBmp(Build(s));

@@ -13,7 +13,7 @@
 
 namespace lumivane::bmp_samples {
 
-struct BmpSpec {
+struct BmpLayout {
   std::uint32_t header_size = 40;
   std::int32_t width = 0;
   std::int32_t height = 0;  // negative: top-down
@@ -31,7 +31,7 @@ inline void Put(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v,
   for (int i = 0; i < bytes; ++i) out[at + std::size_t(i)] = std::uint8_t(v >> (8 * i));
 }
 
-inline std::vector<std::uint8_t> Build(const BmpSpec& s) {
+inline std::vector<std::uint8_t> Build(const BmpLayout& s) {
   const bool core = s.header_size == 12;
   const std::size_t extra_masks = (s.header_size == 40 && !s.masks.empty()) ? s.masks.size() * 4 : 0;
   const std::size_t entry = core ? 3 : 4;
@@ -114,14 +114,14 @@ inline const std::vector<std::vector<std::uint32_t>> kRgb = {{0xFF0000, 0x00FF00
 
 struct DecodeCase {
   std::string name;
-  BmpSpec spec;
+  BmpLayout layout;
   Image expected;
 };
 
 inline std::vector<DecodeCase> DecodeCases() {
   std::vector<DecodeCase> cases;
   auto palettised = [&](std::string name, std::uint32_t header, int bpp, bool top_down) {
-    BmpSpec s;
+    BmpLayout s;
     s.header_size = header;
     s.bpp = bpp;
     s.width = 3;
@@ -138,7 +138,7 @@ inline std::vector<DecodeCase> DecodeCases() {
   palettised("core_8bit", 12, 8, false);
   palettised("info_8bit_top_down", 40, 8, true);
   {
-    BmpSpec s;  // a short palette declared by colours_used
+    BmpLayout s;  // a short palette declared by colours_used
     s.bpp = 8, s.width = 3, s.height = 2, s.colours_used = 4, s.palette = kPalette4;
     s.pixels = Pack(kIndexes, 8, false);
     cases.push_back({"info_8bit_short_palette", s, FromPalette(kIndexes, kPalette4)});
@@ -146,7 +146,7 @@ inline std::vector<DecodeCase> DecodeCases() {
   auto direct = [&](std::string name, std::uint32_t header, int bpp, std::uint32_t compression,
                     std::vector<std::uint32_t> masks, bool top_down,
                     std::vector<std::vector<std::uint32_t>> stored, std::vector<std::vector<std::uint32_t>> want) {
-    BmpSpec s;
+    BmpLayout s;
     s.header_size = header, s.bpp = bpp, s.compression = compression, s.masks = std::move(masks);
     s.width = int(stored[0].size());
     s.height = top_down ? -int(stored.size()) : int(stored.size());
@@ -175,7 +175,7 @@ inline std::vector<DecodeCase> DecodeCases() {
     // 4 x 3 RLE8, bottom row first: run of 2, absolute run of 3 (padded); end of line;
     // delta right 1 up 0, run of 2 of index 3, end of line; run 4 of index 1; end of bitmap.
     // Skipped pixels are black.
-    BmpSpec s;
+    BmpLayout s;
     s.bpp = 8, s.compression = 1, s.width = 4, s.height = 3, s.palette = kPalette4, s.colours_used = 4;
     s.pixels = {2, 1, 0, 3, 2, 3, 1, 0, 0, 0, 0, 2, 1, 0, 2, 3, 0, 0, 4, 1, 0, 1};
     // the first line's 5 pixels overrun the 4-pixel row: the fifth is dropped
@@ -183,13 +183,13 @@ inline std::vector<DecodeCase> DecodeCases() {
   }
   {
     // 3 x 2 RLE4: run of 3 alternating 1,2; end of line; absolute 3 nibbles 3,0,1 (2 bytes); end.
-    BmpSpec s;
+    BmpLayout s;
     s.bpp = 4, s.compression = 2, s.width = 3, s.height = 2, s.palette = kPalette4, s.colours_used = 4;
     s.pixels = {3, 0x12, 0, 0, 0, 3, 0x30, 0x10, 0, 1};
     cases.push_back({"rle4", s, FromPalette({{3, 0, 1}, {1, 2, 1}}, kPalette4)});
   }
   {
-    BmpSpec s;  // indexes beyond a 2-entry palette read as black
+    BmpLayout s;  // indexes beyond a 2-entry palette read as black
     s.bpp = 8, s.width = 3, s.height = 1, s.colours_used = 2, s.palette = {0x111111, 0x222222};
     s.pixels = Pack({{1, 7, 255}}, 8, false);
     cases.push_back({"index_beyond_palette_is_black", s, MakeImage({{0x222222, 0, 0}})});
