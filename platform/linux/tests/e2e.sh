@@ -200,10 +200,16 @@ embedded() { # embedded <name> <env assignment or -> <args...>
   xdotool mousemove 320 240 key space mousedown 1 mouseup 1 mousemove 100 100
   # The first airburst (third second) changes the picture; a loaded machine may take longer.
   changed() { shot "$TMP/e2.png" "$WID" && pictures_differ "$TMP/e1.png" "$TMP/e2.png"; }
-  local waited=0
-  until changed || [ $waited -ge 12 ]; do sleep 1; waited=$((waited + 1)); done
+  # A capture taken while the window is being updated can come out empty: judge by the polling,
+  # not by one more capture.
+  local waited=0 seen=1
+  while [ $waited -lt 15 ]; do
+    if changed; then seen=0; break; fi
+    sleep 1
+    waited=$((waited + 1))
+  done
   check "$name: not ended by input" alive "$SHOW_PID"
-  check "$name: the picture changes" changed
+  check "$name: the picture changes" test $seen -eq 0
   kill -TERM "$SHOW_PID"
   check "$name: TERM ends it" ends_within "$SHOW_PID" 2
   check "$name: exits with 0" test "$(exit_code_of "$SHOW_PID")" = 0
