@@ -37,10 +37,10 @@ class Form1 : public DisplayEvents {
   bool timer1_enabled() const { return timer1_enabled_; }
 
   // Display engine events.
-  void OnFrame() override;                                                          // 11
-  void OnMouseMove(int32_t button, int32_t shift, int32_t x, int32_t y) override;   // 12
-  void OnMouseDown(int32_t button, int32_t shift, int32_t x, int32_t y) override;   // 13
-  void OnKeyDown(int32_t key_code, int32_t shift) override;                         // 16
+  void OnFrame() override;
+  void OnMouseMove(int32_t button, int32_t shift, int32_t x, int32_t y) override;
+  void OnMouseDown(int32_t button, int32_t shift, int32_t x, int32_t y) override;
+  void OnKeyDown(int32_t key_code, int32_t shift) override;
 
   // The unload handler; runs once, also when the host closes the window some other way.
   void Unload();

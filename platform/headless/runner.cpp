@@ -42,49 +42,28 @@ class SnapshotPresenter : public Presenter {
 
 // Lets the drawing operations through only on frames that are composed; state operations
 // always pass, so the show behaves the same whether or not pixels are made.
-class ComposeGate : public DisplayEngine {
+class ComposeGate : public ForwardingDisplay {
  public:
-  explicit ComposeGate(DisplayEngine& inner) : inner_(inner) {}
+  using ForwardingDisplay::ForwardingDisplay;
   void set_open(bool open) { open_ = open; }
 
-  bool OpenDisplay(int32_t w, int32_t h, int32_t bits, const std::string& dev) override {
-    return inner_.OpenDisplay(w, h, bits, dev);
-  }
-  SpriteId CreateSprite() override { return inner_.CreateSprite(); }
-  void LoadFrame(SpriteId id, int32_t f, const std::string& p, int32_t k) override { inner_.LoadFrame(id, f, p, k); }
-  void SetX(SpriteId id, int32_t v) override { inner_.SetX(id, v); }
-  void SetY(SpriteId id, int32_t v) override { inner_.SetY(id, v); }
-  void SetWidth(SpriteId id, int32_t v) override { inner_.SetWidth(id, v); }
-  void SetHeight(SpriteId id, int32_t v) override { inner_.SetHeight(id, v); }
-  int32_t GetWidth(SpriteId id) override { return inner_.GetWidth(id); }
-  int32_t GetHeight(SpriteId id) override { return inner_.GetHeight(id); }
-  int32_t GetY(SpriteId id) override { return inner_.GetY(id); }
-  void SetFrameDelay(SpriteId id, int32_t v) override { inner_.SetFrameDelay(id, v); }
-  bool DelayElapsed(SpriteId id) override { return inner_.DelayElapsed(id); }
-  void NextFrame(SpriteId id) override { inner_.NextFrame(id); }
-  void SetFrame(SpriteId id, int32_t v) override { inner_.SetFrame(id, v); }
-  int32_t GetFrame(SpriteId id) override { return inner_.GetFrame(id); }
-  void MoveUp(SpriteId id, int32_t v) override { inner_.MoveUp(id, v); }
   void Fill(Rgb c) override {
-    if (open_) inner_.Fill(c);
+    if (open_) ForwardingDisplay::Fill(c);
   }
   void Draw(SpriteId id) override {
-    if (open_) inner_.Draw(id);
+    if (open_) ForwardingDisplay::Draw(id);
   }
   void SelectFont(const std::string& face, int32_t size, int32_t w, bool b, bool i, bool u) override {
-    if (open_) inner_.SelectFont(face, size, w, b, i, u);
+    if (open_) ForwardingDisplay::SelectFont(face, size, w, b, i, u);
   }
   void DrawString(const std::string& t, int32_t x, int32_t y, Rgb c) override {
-    if (open_) inner_.DrawString(t, x, y, c);
+    if (open_) ForwardingDisplay::DrawString(t, x, y, c);
   }
   void Flip() override {
-    if (open_) inner_.Flip();
+    if (open_) ForwardingDisplay::Flip();
   }
-  void SetVisible(bool v) override { inner_.SetVisible(v); }
-  void SetEventSink(DisplayEvents* s) override { inner_.SetEventSink(s); }
 
  private:
-  DisplayEngine& inner_;
   bool open_ = true;
 };
 
@@ -104,22 +83,16 @@ class CreationLog : public ComposeGate {
 };
 
 // Counts plays on their way to the mixer.
-class CountingSound : public SoundEngine {
+class CountingSound : public ForwardingSound {
  public:
-  explicit CountingSound(SoundEngine& inner) : inner_(inner) {}
-  BufferId Load(const std::string& p) override { return inner_.Load(p); }
-  void SetVolume(BufferId b, int32_t v) override { inner_.SetVolume(b, v); }
+  using ForwardingSound::ForwardingSound;
   void Play(BufferId b, int32_t x, int32_t y) override {
     ++plays_;
-    inner_.Play(b, x, y);
+    ForwardingSound::Play(b, x, y);
   }
-  void Release(BufferId b) override { inner_.Release(b); }
-  void StopAll() override { inner_.StopAll(); }
-  void SetVisible(bool v) override { inner_.SetVisible(v); }
   std::uint64_t plays() const { return plays_; }
 
  private:
-  SoundEngine& inner_;
   std::uint64_t plays_ = 0;
 };
 
@@ -295,32 +268,32 @@ RunResult RunShow(const RunOptions& options, const FrameHook& after_frame) {
     render_audio_to(t);
     host.set_now(t);
     if (t == next_timer) {
-      trace.Write('T', 1);
+      trace.Timer("SecondTick");
       form.Timer1Tick();
       if (host.ended()) break;
-      trace.Write('T', 2);
+      trace.Timer("LaunchTick");
       form.Timer2Tick();
       next_timer += 1000;
     } else if (t == input_at) {
       const InputEvent& e = options.input[next_input++];
       switch (e.kind) {
         case InputEvent::Kind::kKey:
-          trace.Write('E', 16);
+          trace.Event("KeyDown");
           form.OnKeyDown(0, 0);
           break;
         case InputEvent::Kind::kClick:
-          trace.Write('E', 13);
+          trace.Event("MouseDown");
           form.OnMouseDown(1, 0, 0, 0);
           break;
         case InputEvent::Kind::kMove:
-          trace.Write('E', 12);
+          trace.Event("MouseMove");
           form.OnMouseMove(0, 0, 0, 0);
           break;
       }
     } else {
       const bool compose = options.compose && (frame_no % std::uint64_t(std::max(1, options.compose_every)) == 0);
       gate.set_open(compose || (next_snapshot < pending.size()));
-      trace.Write('E', 11);
+      trace.Event("Frame");
       const auto c0 = std::chrono::steady_clock::now();
       form.OnFrame();
       compose_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - c0).count();

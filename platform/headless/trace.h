@@ -1,5 +1,10 @@
 // The event trace of a headless run: one line per engine operation, engine event, timer tick
-// and host call, in order, as "<ms> <channel> <what> [<arg> ...] [= <result>]".
+// and host call, in order, as "<ms> <channel> <name> [<arg> ...] [= <result>]". Operations carry
+// the names of the engine interfaces' methods, so a trace reads like the code that made it:
+//   1000 T SecondTick
+//   1016 E Frame
+//   1016 D SetHeight 6 70
+//   3000 S Play 3 0 0
 #pragma once
 
 #include <cstdint>
@@ -20,7 +25,7 @@ class Trace {
 
   bool enabled() const { return out_ != nullptr; }
 
-  // Starts a line: "<ms> <channel> <what>".
+  // Starts a line: "<ms> <channel> <name>"; arguments and a result follow through the Line.
   class Line {
    public:
     Line(Trace& t, char channel, std::string_view what);
@@ -42,8 +47,15 @@ class Trace {
     std::ostream* out_;
   };
 
-  Line Write(char channel, std::string_view what) { return Line(*this, channel, what); }
-  Line Write(char channel, int what) { return Line(*this, channel, std::to_string(what)); }
+  Line Write(char channel, std::string_view name) { return Line(*this, channel, name); }
+  // One per channel: a display operation ("SetHeight"), a sound operation ("Play"), an engine
+  // event ("Frame", "MouseMove", "MouseDown", "KeyDown"), a timer tick ("SecondTick",
+  // "LaunchTick") and a host call ("cursor", "ssr", "msgbox", "end").
+  Line Display(std::string_view operation) { return Write('D', operation); }
+  Line Sound(std::string_view operation) { return Write('S', operation); }
+  Line Event(std::string_view event) { return Write('E', event); }
+  Line Timer(std::string_view tick) { return Write('T', tick); }
+  Line Host(std::string_view call) { return Write('H', call); }
 
   static std::string Quote(std::string_view text);
 
@@ -52,10 +64,11 @@ class Trace {
   std::function<std::uint64_t()> now_;
 };
 
-// Passes every operation on to `inner` and writes it to the trace.
-class TracingDisplay : public DisplayEngine {
+// Passes every operation on to `inner` and writes it to the trace (visibility and the event sink
+// pass untraced).
+class TracingDisplay : public ForwardingDisplay {
  public:
-  TracingDisplay(DisplayEngine& inner, Trace& trace) : inner_(inner), trace_(trace) {}
+  TracingDisplay(DisplayEngine& inner, Trace& trace) : ForwardingDisplay(inner), trace_(trace) {}
 
   bool OpenDisplay(int32_t width, int32_t height, int32_t bits, const std::string& device) override;
   SpriteId CreateSprite() override;
@@ -79,27 +92,22 @@ class TracingDisplay : public DisplayEngine {
                   bool underline) override;
   void DrawString(const std::string& text, int32_t x, int32_t y, Rgb colour) override;
   void Flip() override;
-  void SetVisible(bool visible) override { inner_.SetVisible(visible); }
-  void SetEventSink(DisplayEvents* sink) override { inner_.SetEventSink(sink); }
 
  private:
-  DisplayEngine& inner_;
   Trace& trace_;
 };
 
-class TracingSound : public SoundEngine {
+class TracingSound : public ForwardingSound {
  public:
-  TracingSound(SoundEngine& inner, Trace& trace) : inner_(inner), trace_(trace) {}
+  TracingSound(SoundEngine& inner, Trace& trace) : ForwardingSound(inner), trace_(trace) {}
 
   BufferId Load(const std::string& path) override;
   void SetVolume(BufferId buffer, int32_t volume) override;
   void Play(BufferId buffer, int32_t flags_a, int32_t flags_b) override;
   void Release(BufferId buffer) override;
   void StopAll() override;
-  void SetVisible(bool visible) override { inner_.SetVisible(visible); }
 
  private:
-  SoundEngine& inner_;
   Trace& trace_;
 };
 

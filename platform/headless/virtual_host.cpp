@@ -15,23 +15,23 @@ std::string VirtualHost::FormatTime(double seconds_since_midnight) {
 
 void VirtualHost::ShowCursor(bool show) {
   (show ? cursor_shows_ : cursor_hides_)++;
-  trace_.Write('H', "cursor").Arg(show);
+  trace_.Host("cursor").Arg(show);
 }
 
 void VirtualHost::SetScreenSaverRunning(bool running) {
   screen_saver_running_ = running;
-  trace_.Write('H', "ssr").Arg(running);
+  trace_.Host("ssr").Arg(running);
 }
 
 void VirtualHost::ShowMessage(const std::string& text, const std::string& title, MessageIcon) {
   messages_.push_back(text);
-  trace_.Write('H', "msgbox").Arg(text).Arg(title.empty() ? std::string("Lumivane") : title);
+  trace_.Host("msgbox").Arg(text).Arg(title.empty() ? std::string("Lumivane") : title);
 }
 
 void VirtualHost::EndProgram() {
   if (ended_) return;
   ended_ = true;
-  trace_.Write('H', "end");
+  trace_.Host("end");
 }
 
 std::string FormatTimeUs(double seconds_since_midnight) {

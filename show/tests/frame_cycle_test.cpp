@@ -26,7 +26,7 @@ SpriteId BurstSprite(ShowRig& rig, Shell kind, int n) {
 TEST(Frame, WithNothingOnScreenClearsDrawsBackgroundAndFlips) {
   ShowRig rig;
   rig.LoadQuiet();
-  EXPECT_EQ(rig.Frame(), (CallLog{"D 8 0", "D 5 1", "D 6"}));
+  EXPECT_EQ(rig.Frame(), (CallLog{"D Fill 0", "D Draw 1", "D Flip"}));
 }
 
 TEST(BurstStep, GrowsThenHoldsAtItsCap) {
@@ -71,10 +71,10 @@ TEST(BurstStep, Rocket2LeavesWidths119And120Alone) {
     int width;
     CallLog resize;  // the size calls of the frame
   } cases[] = {
-      {118, {"D 43 6 70", "D 42 6 148"}},
+      {118, {"D SetHeight 6 70", "D SetWidth 6 148"}},
       {119, {}},
       {120, {}},
-      {121, {"D 43 6 120", "D 42 6 150"}},
+      {121, {"D SetHeight 6 120", "D SetWidth 6 150"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.width);
@@ -87,7 +87,7 @@ TEST(BurstStep, Rocket2LeavesWidths119And120Alone) {
     StartBurst(rig, Shell::kRocket, 2);
     CallLog resize;
     for (const auto& line : rig.Frame()) {
-      if (line.rfind("D 43 ", 0) == 0 || line.rfind("D 42 ", 0) == 0) resize.push_back(line);
+      if (line.rfind("D SetHeight ", 0) == 0 || line.rfind("D SetWidth ", 0) == 0) resize.push_back(line);
     }
     EXPECT_EQ(resize, c.resize);
   }
@@ -116,10 +116,10 @@ TEST(BurstStep, CentresWithHalvesToEven) {
     StartBurst(rig, Shell::kRocket, 1);
     const CallLog frame = rig.Frame();
     const std::string sid = std::to_string(id);
-    const int set_x = IndexOf(frame, "D 7 " + sid + " " + std::to_string(c.left));
+    const int set_x = IndexOf(frame, "D SetX " + sid + " " + std::to_string(c.left));
     ASSERT_GE(set_x, 0);
-    EXPECT_EQ(frame[std::size_t(set_x) + 1], "D 14 " + sid + " " + std::to_string(c.top));
-    EXPECT_EQ(frame[std::size_t(set_x) + 2], "D 5 " + sid);
+    EXPECT_EQ(frame[std::size_t(set_x) + 1], "D SetY " + sid + " " + std::to_string(c.top));
+    EXPECT_EQ(frame[std::size_t(set_x) + 2], "D Draw " + sid);
   }
 }
 
@@ -131,8 +131,8 @@ TEST(BurstStep, HugeReadBackSizesDoNotOverflow) {
   rig.sprite(id).height = 2147483647;
   StartBurst(rig, Shell::kRocket, 1);
   const CallLog frame = rig.Frame();
-  EXPECT_GE(IndexOf(frame, "D 43 " + std::to_string(id) + " 2147483647"), 0);
-  EXPECT_GE(IndexOf(frame, "D 14 " + std::to_string(id) + " -1073741694"), 0);
+  EXPECT_GE(IndexOf(frame, "D SetHeight " + std::to_string(id) + " 2147483647"), 0);
+  EXPECT_GE(IndexOf(frame, "D SetY " + std::to_string(id) + " -1073741694"), 0);
 }
 
 TEST(BurstStep, EndsOnItsEndFrameWhichIsNeverDrawn) {
@@ -190,7 +190,7 @@ TEST(BurstStep, AnimatesOnlyAtStage4) {
     StartBurst(rig, Shell::kAirburst, 3);
     rig.state().airburstStage[3] = stage;
     for (int i = 0; i < 10; ++i) {
-      for (const auto& line : rig.Frame()) ASSERT_EQ(line.rfind("D 63", 0), std::string::npos);
+      for (const auto& line : rig.Frame()) ASSERT_EQ(line.rfind("D NextFrame", 0), std::string::npos);
     }
     EXPECT_TRUE(rig.state().airburstActive[3]);
   }
@@ -216,7 +216,7 @@ TEST(BurstSounds, OneSoundPerBurstInItsFirstFrame) {
   for (int frame = 1; rig.state().airburstActive[1] && frame < 20; ++frame) {
     const auto sounds = Filter(rig.Frame(), "S ");
     if (!sounds.empty()) {
-      EXPECT_EQ(sounds, CallLog{"S 2 104 -1 -1"});
+      EXPECT_EQ(sounds, CallLog{"S Play 104 -1 -1"});
       frames_with_sound.push_back(frame);
     }
   }
@@ -233,11 +233,11 @@ TEST(BurstSounds, SimultaneousBurstsSoundInTheirOwnOrder) {
   StartBurst(rig, Shell::kRocket, 9);
   const CallLog frame = rig.Frame();
   EXPECT_EQ(Filter(frame, "S "),
-            (CallLog{"S 2 103 -1 -1", "S 2 104 -1 -1", "S 2 103 -1 -1", "S 2 104 -1 -1"}));
+            (CallLog{"S Play 103 -1 -1", "S Play 104 -1 -1", "S Play 103 -1 -1", "S Play 104 -1 -1"}));
   // Between the flags and the clock.
-  const int first_sound = IndexOf(frame, "S 2 103 -1 -1");
-  EXPECT_GT(first_sound, IndexOf(frame, "D 5 " + std::to_string(rig.state().rightFlagSprite)));
-  EXPECT_LT(first_sound, IndexOf(frame, "D 44 Arial 16 1 0 0 0"));
+  const int first_sound = IndexOf(frame, "S Play 103 -1 -1");
+  EXPECT_GT(first_sound, IndexOf(frame, "D Draw " + std::to_string(rig.state().rightFlagSprite)));
+  EXPECT_LT(first_sound, IndexOf(frame, "D SelectFont Arial 16 1 0 0 0"));
 }
 
 TEST(BurstSounds, OffUnlessSoundExplodeIsExactly1) {
@@ -259,7 +259,7 @@ TEST(RisingPhase, LaunchSoundOncePerLaunchFromTheRocketsBuffer) {
     rig.LoadQuiet();
     rig.state().trailerActive[rocket] = true;
     EXPECT_EQ(Filter(rig.Frame(), "S "),
-              CallLog{"S 2 " + std::to_string(buffer[rocket]) + " -1 -1"});
+              CallLog{"S Play " + std::to_string(buffer[rocket]) + " -1 -1"});
     EXPECT_TRUE(Filter(rig.Frame(), "S ").empty());
   }
 }
@@ -299,9 +299,9 @@ TEST(RisingPhase, DrawsSparksThenStepsAtMostEvery50Ms) {
     const auto& sparks = rig.state().trailerSparks[5];
     // Sparks 0 … 20 drawn in order, straight after the background.
     for (int i = 0; i < 21; ++i) {
-      EXPECT_EQ(frame[std::size_t(2 + i)], "D 5 " + std::to_string(sparks[std::size_t(i)]));
+      EXPECT_EQ(frame[std::size_t(2 + i)], "D Draw " + std::to_string(sparks[std::size_t(i)]));
     }
-    const bool stepped = IndexOf(frame, "D 21 " + std::to_string(sparks[0])) >= 0;
+    const bool stepped = IndexOf(frame, "D GetY " + std::to_string(sparks[0])) >= 0;
     EXPECT_EQ(stepped, c.steps);
     // The time stored is read after the step.
     EXPECT_EQ(rig.state().lastTrailerStepTick[5], c.steps ? c.now + 7 : c.last);
@@ -320,10 +320,10 @@ TEST(RisingPhase, RiseEndingInAStepBurstsInTheSameFrame) {
   EXPECT_TRUE(s.rocketBursting[1]);
   EXPECT_FALSE(s.trailerActive[1]);
   const std::string burst = std::to_string(s.rocketBurstSprite[1]);
-  EXPECT_GT(IndexOf(frame, "D 5 " + burst), IndexOf(frame, "D 21 " + std::to_string(s.trailerSparks[1][20])));
-  EXPECT_EQ(Filter(frame, "S "), CallLog{"S 2 103 -1 -1"});
+  EXPECT_GT(IndexOf(frame, "D Draw " + burst), IndexOf(frame, "D GetY " + std::to_string(s.trailerSparks[1][20])));
+  EXPECT_EQ(Filter(frame, "S "), CallLog{"S Play 103 -1 -1"});
   // The sparks are not drawn while the rocket bursts.
-  EXPECT_EQ(IndexOf(rig.Frame(), "D 5 " + std::to_string(s.trailerSparks[1][0])), -1);
+  EXPECT_EQ(IndexOf(rig.Frame(), "D Draw " + std::to_string(s.trailerSparks[1][0])), -1);
 }
 
 TEST(RisingPhase, RelaunchDuringABurstRisesForOneFrame) {
@@ -334,11 +334,11 @@ TEST(RisingPhase, RelaunchDuringABurstRisesForOneFrame) {
   s.trailerActive[7] = true;
   s.rocketSoundPending[7] = true;
   const CallLog frame = rig.Frame();
-  EXPECT_LT(IndexOf(frame, "D 5 " + std::to_string(s.trailerSparks[7][20])),
-            IndexOf(frame, "D 47 " + std::to_string(s.rocketBurstSprite[7])));
-  EXPECT_EQ(Filter(frame, "S 2 101"), CallLog{"S 2 101 -1 -1"});
+  EXPECT_LT(IndexOf(frame, "D Draw " + std::to_string(s.trailerSparks[7][20])),
+            IndexOf(frame, "D GetWidth " + std::to_string(s.rocketBurstSprite[7])));
+  EXPECT_EQ(Filter(frame, "S Play 101"), CallLog{"S Play 101 -1 -1"});
   EXPECT_FALSE(s.trailerActive[7]);
-  EXPECT_EQ(IndexOf(rig.Frame(), "D 5 " + std::to_string(s.trailerSparks[7][0])), -1);
+  EXPECT_EQ(IndexOf(rig.Frame(), "D Draw " + std::to_string(s.trailerSparks[7][0])), -1);
 }
 
 }  // namespace

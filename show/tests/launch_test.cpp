@@ -120,14 +120,14 @@ TEST(Launch, SparkResets) {
     EXPECT_TRUE(s.rocketSoundPending[rocket]);
     CallLog expected;
     for (const SpriteId spark : sparks) {
-      expected.push_back("D 7 " + std::to_string(spark) + " 322");
-      expected.push_back("D 14 " + std::to_string(spark) + " 400");
+      expected.push_back("D SetX " + std::to_string(spark) + " 322");
+      expected.push_back("D SetY " + std::to_string(spark) + " 400");
     }
     CallLog placed;
     for (const auto& line : rig.log) {
       for (const SpriteId spark : sparks) {
         const std::string id = " " + std::to_string(spark) + " ";
-        if ((line.rfind("D 7 ", 0) == 0 || line.rfind("D 14 ", 0) == 0) &&
+        if ((line.rfind("D SetX ", 0) == 0 || line.rfind("D SetY ", 0) == 0) &&
             line.find(id) == line.find(' ', 2)) {
           placed.push_back(line);
         }

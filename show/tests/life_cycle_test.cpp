@@ -10,9 +10,9 @@
 namespace lumivane::testing {
 namespace {
 
-const CallLog kExitCalls = {"S 8",     "S 3 101", "S 3 102", "S 3 103", "S 3 104",
-                            "H ssr 0", "H close", "S 3 101", "S 3 102", "S 3 103",
-                            "S 3 104", "S 8",     "H cursor 1", "H end"};
+const CallLog kExitCalls = {"S StopAll",     "S Release 101", "S Release 102", "S Release 103", "S Release 104",
+                            "H ssr 0", "H close", "S Release 101", "S Release 102", "S Release 103",
+                            "S Release 104", "S StopAll",     "H cursor 1", "H end"};
 
 TEST(Exit, KeyOrClickEndsAtOnceWhateverMouseSens) {
   const std::pair<const char*, std::function<void(Form1&)>> inputs[] = {
@@ -52,7 +52,7 @@ TEST(Exit, UnloadByTheHostStopsTheShow) {
   ShowRig rig;
   rig.LoadQuiet();
   rig.form.Unload();
-  EXPECT_EQ(rig.log, (CallLog{"S 3 101", "S 3 102", "S 3 103", "S 3 104", "S 8", "H cursor 1"}));
+  EXPECT_EQ(rig.log, (CallLog{"S Release 101", "S Release 102", "S Release 103", "S Release 104", "S StopAll", "H cursor 1"}));
   rig.log.clear();
   rig.form.OnFrame();
   rig.form.Timer2Tick();
@@ -190,10 +190,10 @@ TEST(StartupTimer, RocketStartsRisingWithItsLaunchSoundDue) {
   for (int tick = 1; tick <= 6; ++tick) rig.form.Timer1Tick();
   const CallLog frame = rig.Frame();
   // Rocket 1's launch sound, then its 21 sparks.
-  const int sound = IndexOf(frame, "S 2 101 -1 -1");
+  const int sound = IndexOf(frame, "S Play 101 -1 -1");
   ASSERT_GE(sound, 0);
   EXPECT_EQ(frame[std::size_t(sound) + 1],
-            "D 5 " + std::to_string(rig.form.state().trailerSparks[1][0]));
+            "D Draw " + std::to_string(rig.form.state().trailerSparks[1][0]));
 }
 
 }  // namespace

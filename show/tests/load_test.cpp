@@ -18,7 +18,7 @@ std::map<SpriteId, std::vector<std::string>> CallsBySprite(const CallLog& log) {
     std::istringstream in(line.substr(2));
     std::string op;
     SpriteId id = 0;
-    if (!(in >> op >> id) || op == "4") continue;
+    if (!(in >> op >> id) || op == "CreateSprite") continue;
     std::string rest;
     std::getline(in, rest);
     out[id].push_back(op + rest);
@@ -37,13 +37,13 @@ std::vector<std::string> Milestones(const CallLog& log) {
       kind = line.substr(0, line.find(' ', 2));
     } else if (line.rfind("W ", 0) == 0) {
       kind = "W";
-    } else if (line == "D vis 0" || line.rfind("D 3 ", 0) == 0 || line.rfind("H ", 0) == 0 ||
-               line == "S vis 0") {
+    } else if (line == "D SetVisible 0" || line.rfind("D OpenDisplay ", 0) == 0 || line.rfind("H ", 0) == 0 ||
+               line == "S SetVisible 0") {
       kind = line;
     } else if (line.rfind("D ", 0) == 0) {
       kind = "D sprites";
     } else {
-      kind = line.substr(0, line.find(' ', 2));  // "S 3", "S 1", "S 21"
+      kind = line.substr(0, line.find(' ', 2));  // "S Release", "S Load", "S SetVolume"
     }
     if (out.empty() || out.back() != kind) out.push_back(kind);
   }
@@ -54,8 +54,8 @@ TEST(Load, RunsItsStepsInOrder) {
   ShowRig rig;
   rig.form.Load();
   const std::vector<std::string> expected = {
-      "H hook",    "R System",  "D vis 0", "S vis 0", "H window 0", "R Startup", "H cursor 0",
-      "D 3 800 600 16 ''", "D sprites", "S 3", "S 1", "S 21"};
+      "H hook",    "R System",  "D SetVisible 0", "S SetVisible 0", "H window 0", "R Startup", "H cursor 0",
+      "D OpenDisplay 800 600 16 ''", "D sprites", "S Release", "S Load", "S SetVolume"};
   EXPECT_EQ(Milestones(rig.log), expected);
   EXPECT_FALSE(rig.form.ended());
 }
@@ -67,8 +67,8 @@ TEST(Load, FirstRunSeedsBeforeAnySettingIsRead) {
     if (!set_reg.empty()) rig.store.Put("System", "SetReg", set_reg);
     rig.form.Load();
     const std::vector<std::string> expected = {
-        "H hook",    "R System",  "W", "D vis 0", "S vis 0", "H window 0", "R Startup",
-        "H cursor 0", "D 3 800 600 16 ''", "D sprites", "S 3", "S 1", "S 21"};
+        "H hook",    "R System",  "W", "D SetVisible 0", "S SetVisible 0", "H window 0", "R Startup",
+        "H cursor 0", "D OpenDisplay 800 600 16 ''", "D sprites", "S Release", "S Load", "S SetVolume"};
     EXPECT_EQ(Milestones(rig.log), expected);
     EXPECT_EQ(Filter(rig.log, "W ").back(), "W System SetReg 2");
     // The seeded values are what the show then reads.
@@ -87,12 +87,12 @@ TEST(Load, SecondLoadCallDoesNothing) {
 TEST(Catalogue, Makes211SpritesBackgroundFirst) {
   ShowRig rig;
   rig.form.Load();
-  EXPECT_EQ(Filter(rig.log, "D 4 ").size(), 211u);
+  EXPECT_EQ(Filter(rig.log, "D CreateSprite ").size(), 211u);
   ASSERT_EQ(rig.display.created.size(), 211u);
   const SpriteId bg = rig.form.state().backgroundSprite;
   EXPECT_EQ(bg, rig.display.created[0]);
   EXPECT_EQ(CallsOn(rig.log, bg),
-            (std::vector<std::string>{"38 1 /assets/bg.bmp -2", "7 0", "14 200"}));
+            (std::vector<std::string>{"LoadFrame 1 /assets/bg.bmp -2", "SetX 0", "SetY 200"}));
 }
 
 TEST(Catalogue, BurstSpritesByFileNumber) {
@@ -124,10 +124,10 @@ TEST(Catalogue, BurstSpritesByFileNumber) {
     const char* letters = " bcdef";
     for (int f = 1; f <= row.frames; ++f) {
       const std::string name = f == 1 ? std::string(stem) : std::string(stem) + letters[f - 1];
-      expected.push_back("38 " + std::to_string(f) + " /assets/" + name + ".BMP -1");
+      expected.push_back("LoadFrame " + std::to_string(f) + " /assets/" + name + ".BMP -1");
     }
-    expected.insert(expected.end(), {"17 100", "15 1", "7 " + std::to_string(row.x),
-                                     "14 " + std::to_string(row.y), "43 1", "42 1"});
+    expected.insert(expected.end(), {"SetFrameDelay 100", "SetFrame 1", "SetX " + std::to_string(row.x),
+                                     "SetY " + std::to_string(row.y), "SetHeight 1", "SetWidth 1"});
     EXPECT_EQ(CallsOn(rig.log, id), expected);
   }
 }
@@ -153,8 +153,8 @@ TEST(Catalogue, SparksStartOneToThreePixelsRightOfTheColumn) {
         const std::string x = std::to_string(s.rocketX[rocket] + c.offset);
         EXPECT_EQ(calls[spark],
                   (std::vector<std::string>{
-                      std::string("38 1 /assets/") + files[rocket] + "trailer.bmp -2", "7 " + x,
-                      "14 400"}));
+                      std::string("LoadFrame 1 /assets/") + files[rocket] + "trailer.bmp -2", "SetX " + x,
+                      "SetY 400"}));
       }
     }
   }
@@ -169,11 +169,11 @@ TEST(Catalogue, FlagsWaveTwoFramesApart) {
     std::vector<std::string> expected;
     for (int f = 1; f <= 10; ++f) {
       char name[40];
-      std::snprintf(name, sizeof name, "38 %d /assets/wavyflag%02d.BMP -1", f, f);
+      std::snprintf(name, sizeof name, "LoadFrame %d /assets/wavyflag%02d.BMP -1", f, f);
       expected.push_back(name);
     }
-    expected.insert(expected.end(), {"17 125", "15 " + std::to_string(first),
-                                     "7 " + std::to_string(x), "14 525"});
+    expected.insert(expected.end(), {"SetFrameDelay 125", "SetFrame " + std::to_string(first),
+                                     "SetX " + std::to_string(x), "SetY 525"});
     EXPECT_EQ(CallsOn(rig.log, id), expected);
   }
   EXPECT_EQ(s.leftFlagSprite, rig.display.created[208]);
@@ -184,18 +184,18 @@ TEST(Catalogue, LogoIsTheBannerOnlyForExactlyDefault) {
   std::vector<std::string> banner;
   for (int f = 1; f <= 8; ++f) {
     char line[40];
-    std::snprintf(line, sizeof line, "38 %d /assets/Sarvel%02d.BMP -1", f, f);
+    std::snprintf(line, sizeof line, "LoadFrame %d /assets/Sarvel%02d.BMP -1", f, f);
     banner.push_back(line);
   }
-  banner.insert(banner.end(), {"17 250", "15 1", "7 310", "14 500"});
+  banner.insert(banner.end(), {"SetFrameDelay 250", "SetFrame 1", "SetX 310", "SetY 500"});
   const struct {
     std::string name;
     std::vector<std::string> calls;
   } cases[] = {
       {"Default", banner},
-      {"default", {"38 1 default -1", "7 310", "14 500"}},
-      {"", {"38 1 '' -1", "7 310", "14 500"}},
-      {"/home/u/my logo.bmp", {"38 1 /home/u/my logo.bmp -1", "7 310", "14 500"}},
+      {"default", {"LoadFrame 1 default -1", "SetX 310", "SetY 500"}},
+      {"", {"LoadFrame 1 '' -1", "SetX 310", "SetY 500"}},
+      {"/home/u/my logo.bmp", {"LoadFrame 1 /home/u/my logo.bmp -1", "SetX 310", "SetY 500"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("LogoName '" + c.name + "'");
@@ -216,11 +216,11 @@ TEST(Catalogue, FailedDisplayOpenEndsTheShowCleanly) {
                 "64K colors.|Error opening Direct Draw!|0"});
   EXPECT_TRUE(rig.display.created.empty());
   // The sounds are loaded as usual, then the exit path runs as on input.
-  const int end_of_load = IndexOf(rig.log, "S 21 104 0");
+  const int end_of_load = IndexOf(rig.log, "S SetVolume 104 0");
   ASSERT_GE(end_of_load, 0);
   const CallLog exit(rig.log.begin() + end_of_load + 1, rig.log.end());
-  EXPECT_EQ(exit, (CallLog{"S 8", "S 3 101", "S 3 102", "S 3 103", "S 3 104", "H ssr 0", "H close",
-                           "S 3 101", "S 3 102", "S 3 103", "S 3 104", "S 8", "H cursor 1",
+  EXPECT_EQ(exit, (CallLog{"S StopAll", "S Release 101", "S Release 102", "S Release 103", "S Release 104", "H ssr 0", "H close",
+                           "S Release 101", "S Release 102", "S Release 103", "S Release 104", "S StopAll", "H cursor 1",
                            "H end"}));
   EXPECT_TRUE(rig.form.ended());
 

@@ -19,12 +19,12 @@ TEST(Overlays, ClockAndMessageText) {
     CallLog calls;
   } cases[] = {
       {"all off", {}, {}},
-      {"clock", {{"Clock", "1"}}, {"D 44 Arial 16 1 0 0 0", "D 45 T72000 500 570 65535"}},
+      {"clock", {{"Clock", "1"}}, {"D SelectFont Arial 16 1 0 0 0", "D DrawString T72000 500 570 65535"}},
       {"clock size 30 and message",
        {{"Clock", "1"}, {"FontSize", "30"}, {"MessageOn", "1"}},
-       {"D 44 Arial 30 1 0 0 0", "D 45 T72000 500 570 65535", "D 44 Arial 20 1 0 0 0",
-        "D 45 Hello 0 0 16777215"}},
-      {"empty message", {{"MessageOn", "1"}, {"Message", ""}}, {"D 44 Arial 20 1 0 0 0", "D 45 '' 0 0 16777215"}},
+       {"D SelectFont Arial 30 1 0 0 0", "D DrawString T72000 500 570 65535", "D SelectFont Arial 20 1 0 0 0",
+        "D DrawString Hello 0 0 16777215"}},
+      {"empty message", {{"MessageOn", "1"}, {"Message", ""}}, {"D SelectFont Arial 20 1 0 0 0", "D DrawString '' 0 0 16777215"}},
       {"switches other than 1 are off", {{"Clock", "2"}, {"MessageOn", "-1"}}, {}},
   };
   for (const auto& c : cases) {
@@ -43,9 +43,9 @@ TEST(Overlays, ClockShowsTheTimeFromLoadUntilTheFirstTick) {
   rig.host.time_of_day = 3600;
   rig.LoadQuiet();
   rig.host.time_of_day = 3601;
-  EXPECT_EQ(Filter(rig.Frame(), "D 45 "), CallLog{"D 45 T3600 500 570 65535"});
+  EXPECT_EQ(Filter(rig.Frame(), "D DrawString "), CallLog{"D DrawString T3600 500 570 65535"});
   rig.form.Timer1Tick();
-  EXPECT_EQ(Filter(rig.Frame(), "D 45 "), CallLog{"D 45 T3601 500 570 65535"});
+  EXPECT_EQ(Filter(rig.Frame(), "D DrawString "), CallLog{"D DrawString T3601 500 570 65535"});
 }
 
 TEST(Overlays, FlagsThenLogoAnimatedWhenTheirDelayHasRunOut) {
@@ -58,9 +58,9 @@ TEST(Overlays, FlagsThenLogoAnimatedWhenTheirDelayHasRunOut) {
     CallLog expected;
     for (const SpriteId id : {s.leftFlagSprite, s.rightFlagSprite, s.logoSprite}) {
       const std::string sid = std::to_string(id);
-      expected.push_back("D 19 " + sid);
-      if (elapsed) expected.push_back("D 63 " + sid);
-      expected.push_back("D 5 " + sid);
+      expected.push_back("D DelayElapsed " + sid);
+      if (elapsed) expected.push_back("D NextFrame " + sid);
+      expected.push_back("D Draw " + sid);
     }
     EXPECT_EQ(Overlays(rig), expected);
     EXPECT_EQ(rig.sprite(s.rightFlagSprite).frame, elapsed ? 4 : 3);
@@ -71,14 +71,14 @@ TEST(Overlays, FlagsAndLogoSwitchedSeparately) {
   ShowRig flags({{"FlagsWavy", "1"}});
   flags.LoadQuiet();
   EXPECT_EQ(Overlays(flags).size(), 6u);
-  EXPECT_EQ(IndexOf(flags.log, "D 5 " + std::to_string(flags.form.state().logoSprite)), -1);
+  EXPECT_EQ(IndexOf(flags.log, "D Draw " + std::to_string(flags.form.state().logoSprite)), -1);
 
   ShowRig logo({{"FlagsLogo", "1"}, {"LogoName", "/pics/mine.bmp"}});
   logo.LoadQuiet();
   // A one-frame logo steps back onto its only frame.
   const SpriteId id = logo.form.state().logoSprite;
-  EXPECT_EQ(Overlays(logo), (CallLog{"D 19 " + std::to_string(id), "D 63 " + std::to_string(id),
-                                     "D 5 " + std::to_string(id)}));
+  EXPECT_EQ(Overlays(logo), (CallLog{"D DelayElapsed " + std::to_string(id), "D NextFrame " + std::to_string(id),
+                                     "D Draw " + std::to_string(id)}));
   EXPECT_EQ(logo.sprite(id).drawn, std::vector<int>{1});
 }
 

@@ -14,24 +14,24 @@ TEST(SoundSession, LoadsByTheSoundSwitches) {
     CallLog calls;
   } cases[] = {
       {"1", "1", "0",
-       {"S 3 0", "S 3 0", "S 3 0", "S 3 0", "S 1 /assets/shoot01.wav = 101",
-        "S 1 /assets/shoot02.wav = 102", "S 1 /assets/pop1.wav = 103", "S 1 /assets/pop2.wav = 104",
-        "S 21 101 0", "S 21 102 0", "S 21 103 0", "S 21 104 0"}},
+       {"S Release 0", "S Release 0", "S Release 0", "S Release 0", "S Load /assets/shoot01.wav = 101",
+        "S Load /assets/shoot02.wav = 102", "S Load /assets/pop1.wav = 103", "S Load /assets/pop2.wav = 104",
+        "S SetVolume 101 0", "S SetVolume 102 0", "S SetVolume 103 0", "S SetVolume 104 0"}},
       {"0", "1", "-2500",
-       {"S 3 0", "S 3 0", "S 3 0", "S 3 0", "S 1 /assets/pop1.wav = 101",
-        "S 1 /assets/pop2.wav = 102", "S 21 0 -2500", "S 21 0 -2500", "S 21 101 -2500",
-        "S 21 102 -2500"}},
+       {"S Release 0", "S Release 0", "S Release 0", "S Release 0", "S Load /assets/pop1.wav = 101",
+        "S Load /assets/pop2.wav = 102", "S SetVolume 0 -2500", "S SetVolume 0 -2500", "S SetVolume 101 -2500",
+        "S SetVolume 102 -2500"}},
       {"1", "2", "-1200",
-       {"S 3 0", "S 3 0", "S 3 0", "S 3 0", "S 1 /assets/shoot01.wav = 101",
-        "S 1 /assets/shoot02.wav = 102", "S 21 101 -1200", "S 21 102 -1200", "S 21 0 -1200",
-        "S 21 0 -1200"}},
+       {"S Release 0", "S Release 0", "S Release 0", "S Release 0", "S Load /assets/shoot01.wav = 101",
+        "S Load /assets/shoot02.wav = 102", "S SetVolume 101 -1200", "S SetVolume 102 -1200", "S SetVolume 0 -1200",
+        "S SetVolume 0 -1200"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "shoot " << c.shoot << " explode " << c.explode);
     ShowRig rig({{"SoundShoot", c.shoot}, {"SoundExplode", c.explode}, {"Volume", c.volume}});
     rig.form.Load();
     CallLog calls = Filter(rig.log, "S ");
-    calls.erase(calls.begin());  // "S vis 0"
+    calls.erase(calls.begin());  // "S SetVisible 0"
     EXPECT_EQ(calls, c.calls);
   }
 }
@@ -41,7 +41,7 @@ TEST(SoundSession, LaunchSoundsOffWhenNotLoaded) {
   rig.LoadQuiet();
   rig.state().trailerActive[9] = true;
   rig.state().rocketBursting[1] = true;
-  EXPECT_EQ(Filter(rig.Frame(), "S "), CallLog{"S 2 101 -1 -1"});  // pop1 only
+  EXPECT_EQ(Filter(rig.Frame(), "S "), CallLog{"S Play 101 -1 -1"});  // pop1 only
 }
 
 TEST(SoundSession, CutOffSilencesLaunchesAndBursts) {

@@ -20,8 +20,8 @@ TEST(Trailer, EverySparkReadThenMovedUp16To32) {
     Form1TestAccess::MoveTrailer(rig.form, 3);
     CallLog expected;
     for (const SpriteId spark : rig.state().trailerSparks[3]) {
-      expected.push_back("D 21 " + std::to_string(spark));
-      expected.push_back("D 52 " + std::to_string(spark) + " " + std::to_string(step));
+      expected.push_back("D GetY " + std::to_string(spark));
+      expected.push_back("D MoveUp " + std::to_string(spark) + " " + std::to_string(step));
       EXPECT_EQ(rig.sprite(spark).y, 400 - step);
     }
     EXPECT_EQ(rig.log, expected);
@@ -72,12 +72,12 @@ TEST(Trailer, TwentiethSightingEndsTheRiseAndSendsOnlyThatSparkBack) {
   EXPECT_EQ(s.trailerTopCount[2], 6);
   const auto& sparks = s.trailerSparks[2];
   const std::string s14 = std::to_string(sparks[14]);
-  const int placed = IndexOf(rig.log, "D 7 " + s14 + " 601");
+  const int placed = IndexOf(rig.log, "D SetX " + s14 + " 601");
   ASSERT_GE(placed, 2);
-  EXPECT_EQ(rig.log[std::size_t(placed) - 1], "D 52 " + s14 + " 16");
-  EXPECT_EQ(rig.log[std::size_t(placed) + 1], "D 14 " + s14 + " 400");
-  EXPECT_EQ(rig.log[std::size_t(placed) + 2], "D 21 " + std::to_string(sparks[15]));
-  EXPECT_EQ(Filter(rig.log, "D 7 ").size(), 1u);
+  EXPECT_EQ(rig.log[std::size_t(placed) - 1], "D MoveUp " + s14 + " 16");
+  EXPECT_EQ(rig.log[std::size_t(placed) + 1], "D SetY " + s14 + " 400");
+  EXPECT_EQ(rig.log[std::size_t(placed) + 2], "D GetY " + std::to_string(sparks[15]));
+  EXPECT_EQ(Filter(rig.log, "D SetX ").size(), 1u);
   for (std::size_t i = 0; i < sparks.size(); ++i) {
     EXPECT_EQ(rig.sprite(sparks[i]).y, i == 14 ? 400 : 84) << "spark " << i;
   }

@@ -61,16 +61,16 @@ TEST(Render, LoadOrderInTheTrace) {
   const auto lines = ReadLines(dir / "trace.txt");
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines[0], "0 H cursor false");
-  EXPECT_EQ(lines[1], "0 D 3 800 600 16 \"\" = true");
-  const auto creates = std::count_if(lines.begin(), lines.end(), [](auto& l) { return Op(l) == "D 4"; });
+  EXPECT_EQ(lines[1], "0 D OpenDisplay 800 600 16 \"\" = true");
+  const auto creates = std::count_if(lines.begin(), lines.end(), [](auto& l) { return Op(l) == "D CreateSprite"; });
   EXPECT_EQ(creates, 211);
   // The sound session follows the sprites: release x4, load x4, volume x4.
   std::vector<std::string> sound;
   for (auto& l : lines) {
     if (l.rfind("0 S ", 0) == 0) sound.push_back(Op(l));
   }
-  const std::vector<std::string> expected = {"S 3", "S 3", "S 3", "S 3", "S 1", "S 1", "S 1", "S 1",
-                                             "S 21", "S 21", "S 21", "S 21"};
+  const std::vector<std::string> expected = {"S Release", "S Release", "S Release", "S Release", "S Load", "S Load", "S Load", "S Load",
+                                             "S SetVolume", "S SetVolume", "S SetVolume", "S SetVolume"};
   EXPECT_EQ(sound, expected);
   // Every line carries a virtual time and a channel.
   for (auto& l : lines) {
@@ -88,12 +88,12 @@ TEST(Render, KeyEndsTheShowWithTheExitSequence) {
   EXPECT_TRUE(r.show_ended);
   EXPECT_EQ(r.end_ms, 5000u);
   const auto lines = ReadLines(dir / "trace.txt");
-  auto at = std::find(lines.begin(), lines.end(), "5000 E 16");
+  auto at = std::find(lines.begin(), lines.end(), "5000 E KeyDown");
   ASSERT_NE(at, lines.end());
   std::vector<std::string> tail;
   for (auto it = at + 1; it != lines.end(); ++it) tail.push_back(Op(*it));
-  const std::vector<std::string> expected = {"S 8", "S 3", "S 3", "S 3", "S 3", "H ssr",  "S 3",
-                                             "S 3", "S 3", "S 3", "S 8", "H cursor", "H end"};
+  const std::vector<std::string> expected = {"S StopAll", "S Release", "S Release", "S Release", "S Release", "H ssr",  "S Release",
+                                             "S Release", "S Release", "S Release", "S StopAll", "H cursor", "H end"};
   EXPECT_EQ(tail, expected);
   EXPECT_EQ(lines.back(), "5000 H end");
 }
@@ -122,11 +122,11 @@ TEST(Render, ChoreographyOfTheFirstSeventySeconds) {
     std::string channel, what;
     in >> ms >> channel >> what;
     if (channel != "S") continue;
-    if (what == "1") {
+    if (what == "Load") {
       std::string path, eq, id;
       in >> path >> eq >> id;
       buffer_file[id] = fs::path(path.substr(1, path.size() - 2)).filename().string();
-    } else if (what == "2") {
+    } else if (what == "Play") {
       std::string id;
       in >> id;
       plays.emplace(buffer_file[id], ms);

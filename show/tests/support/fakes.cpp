@@ -48,18 +48,18 @@ void FakeDisplay::Log(std::initializer_list<std::string> parts) {
 }
 
 bool FakeDisplay::OpenDisplay(int32_t w, int32_t h, int32_t bits, const std::string& device) {
-  Log({"3", N(w), N(h), N(bits), S(device)});
+  Log({"OpenDisplay", N(w), N(h), N(bits), S(device)});
   return open_result;
 }
 SpriteId FakeDisplay::CreateSprite() {
   const SpriteId id = next_id_++;
   sprites[id] = FakeSprite{};
   created.push_back(id);
-  Log({"4", "=", N(id)});
+  Log({"CreateSprite", "=", N(id)});
   return id;
 }
 void FakeDisplay::LoadFrame(SpriteId id, int32_t frame, const std::string& path, int32_t key) {
-  Log({"38", N(id), N(frame), S(path), N(key)});
+  Log({"LoadFrame", N(id), N(frame), S(path), N(key)});
   auto& s = sprite(id);
   if (frame > s.frames) s.frames = frame;
   if (frame >= 1) {
@@ -67,52 +67,52 @@ void FakeDisplay::LoadFrame(SpriteId id, int32_t frame, const std::string& path,
     s.files[std::size_t(frame - 1)] = path;
   }
 }
-void FakeDisplay::SetX(SpriteId id, int32_t x) { Log({"7", N(id), N(x)}); sprite(id).x = x; }
-void FakeDisplay::SetY(SpriteId id, int32_t y) { Log({"14", N(id), N(y)}); sprite(id).y = y; }
-void FakeDisplay::SetWidth(SpriteId id, int32_t w) { Log({"42", N(id), N(w)}); sprite(id).width = w; }
-void FakeDisplay::SetHeight(SpriteId id, int32_t h) { Log({"43", N(id), N(h)}); sprite(id).height = h; }
-int32_t FakeDisplay::GetWidth(SpriteId id) { Log({"47", N(id)}); return sprite(id).width; }
-int32_t FakeDisplay::GetHeight(SpriteId id) { Log({"46", N(id)}); return sprite(id).height; }
-int32_t FakeDisplay::GetY(SpriteId id) { Log({"21", N(id)}); return sprite(id).y; }
-void FakeDisplay::SetFrameDelay(SpriteId id, int32_t d) { Log({"17", N(id), N(d)}); sprite(id).delay = d; }
-bool FakeDisplay::DelayElapsed(SpriteId id) { Log({"19", N(id)}); return delay_elapsed; }
+void FakeDisplay::SetX(SpriteId id, int32_t x) { Log({"SetX", N(id), N(x)}); sprite(id).x = x; }
+void FakeDisplay::SetY(SpriteId id, int32_t y) { Log({"SetY", N(id), N(y)}); sprite(id).y = y; }
+void FakeDisplay::SetWidth(SpriteId id, int32_t w) { Log({"SetWidth", N(id), N(w)}); sprite(id).width = w; }
+void FakeDisplay::SetHeight(SpriteId id, int32_t h) { Log({"SetHeight", N(id), N(h)}); sprite(id).height = h; }
+int32_t FakeDisplay::GetWidth(SpriteId id) { Log({"GetWidth", N(id)}); return sprite(id).width; }
+int32_t FakeDisplay::GetHeight(SpriteId id) { Log({"GetHeight", N(id)}); return sprite(id).height; }
+int32_t FakeDisplay::GetY(SpriteId id) { Log({"GetY", N(id)}); return sprite(id).y; }
+void FakeDisplay::SetFrameDelay(SpriteId id, int32_t d) { Log({"SetFrameDelay", N(id), N(d)}); sprite(id).delay = d; }
+bool FakeDisplay::DelayElapsed(SpriteId id) { Log({"DelayElapsed", N(id)}); return delay_elapsed; }
 void FakeDisplay::NextFrame(SpriteId id) {
-  Log({"63", N(id)});
+  Log({"NextFrame", N(id)});
   auto& s = sprite(id);
   s.frame = s.frame >= s.frames ? 1 : s.frame + 1;
 }
-void FakeDisplay::SetFrame(SpriteId id, int32_t f) { Log({"15", N(id), N(f)}); sprite(id).frame = f; }
-int32_t FakeDisplay::GetFrame(SpriteId id) { Log({"16", N(id)}); return sprite(id).frame; }
-void FakeDisplay::MoveUp(SpriteId id, int32_t px) { Log({"52", N(id), N(px)}); sprite(id).y -= px; }
-void FakeDisplay::Fill(Rgb colour) { Log({"8", N(colour)}); }
+void FakeDisplay::SetFrame(SpriteId id, int32_t f) { Log({"SetFrame", N(id), N(f)}); sprite(id).frame = f; }
+int32_t FakeDisplay::GetFrame(SpriteId id) { Log({"GetFrame", N(id)}); return sprite(id).frame; }
+void FakeDisplay::MoveUp(SpriteId id, int32_t px) { Log({"MoveUp", N(id), N(px)}); sprite(id).y -= px; }
+void FakeDisplay::Fill(Rgb colour) { Log({"Fill", N(colour)}); }
 void FakeDisplay::Draw(SpriteId id) {
-  Log({"5", N(id)});
+  Log({"Draw", N(id)});
   auto& s = sprite(id);
   s.drawn.push_back(s.frame);
 }
 void FakeDisplay::SelectFont(const std::string& face, int32_t size, int32_t weight, bool bold,
                              bool italic, bool underline) {
-  Log({"44", S(face), N(size), N(weight), B(bold), B(italic), B(underline)});
+  Log({"SelectFont", S(face), N(size), N(weight), B(bold), B(italic), B(underline)});
 }
 void FakeDisplay::DrawString(const std::string& text, int32_t x, int32_t y, Rgb colour) {
-  Log({"45", S(text), N(x), N(y), N(colour)});
+  Log({"DrawString", S(text), N(x), N(y), N(colour)});
 }
-void FakeDisplay::Flip() { Log({"6"}); }
-void FakeDisplay::SetVisible(bool visible) { Log({"vis", B(visible)}); }
+void FakeDisplay::Flip() { Log({"Flip"}); }
+void FakeDisplay::SetVisible(bool visible) { Log({"SetVisible", B(visible)}); }
 
 BufferId FakeSound::Load(const std::string& path) {
   const BufferId id = next_id_++;
   loaded[id] = path;
-  log_.push_back("S 1 " + S(path) + " = " + N(id));
+  log_.push_back("S Load " + S(path) + " = " + N(id));
   return id;
 }
-void FakeSound::SetVolume(BufferId b, int32_t v) { log_.push_back("S 21 " + N(b) + " " + N(v)); }
+void FakeSound::SetVolume(BufferId b, int32_t v) { log_.push_back("S SetVolume " + N(b) + " " + N(v)); }
 void FakeSound::Play(BufferId b, int32_t a, int32_t c) {
-  log_.push_back("S 2 " + N(b) + " " + N(a) + " " + N(c));
+  log_.push_back("S Play " + N(b) + " " + N(a) + " " + N(c));
 }
-void FakeSound::Release(BufferId b) { log_.push_back("S 3 " + N(b)); }
-void FakeSound::StopAll() { log_.push_back("S 8"); }
-void FakeSound::SetVisible(bool visible) { log_.push_back("S vis " + B(visible)); }
+void FakeSound::Release(BufferId b) { log_.push_back("S Release " + N(b)); }
+void FakeSound::StopAll() { log_.push_back("S StopAll"); }
+void FakeSound::SetVisible(bool visible) { log_.push_back("S SetVisible " + B(visible)); }
 
 double ScriptedRandom::Next() {
   ++draws;

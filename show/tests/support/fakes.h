@@ -1,6 +1,6 @@
 // Fakes of everything the show window talks to. Each records its calls as one line in a shared
-// log ("D 43 17 36": display operation 43 on sprite 17 with 36), so tests can compare the order
-// of calls across the engines, the host and the store.
+// log ("D SetHeight 17 36": the display's SetHeight on sprite 17 with 36), so tests can compare
+// the order of calls across the engines, the host and the store.
 #pragma once
 
 #include <cstdint>
