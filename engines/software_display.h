@@ -9,14 +9,14 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "engines/bitmap_cache.h"
 #include "engines/display_engine.h"
+#include "engines/display_list.h"
 #include "engines/image.h"
 #include "engines/picture.h"
 #include "engines/services.h"
@@ -33,7 +33,7 @@ class SoftwareDisplay : public DisplayEngine {
   static constexpr int kMaxSprites = 1 << 20;
   // Scaled pictures up to this many pixels are kept for reuse; larger drawn sizes are scaled
   // afresh each draw, and then only their visible part.
-  static constexpr std::int64_t kMaxCachedScaledPixels = 1 << 20;
+  static constexpr std::int64_t kMaxCachedScaledPixels = BitmapCache::kMaxCachedScaledPixels;
 
   // Counters for tests and benchmarks.
   struct Stats {
@@ -110,6 +110,8 @@ class SoftwareDisplay : public DisplayEngine {
   // Counts up to date with everything drawn so far.
   const Stats& stats() const {
     Settle();
+    stats_.decodes = bitmaps_.decodes();
+    stats_.scales = bitmaps_.scales();
     return stats_;
   }
 
@@ -117,31 +119,19 @@ class SoftwareDisplay : public DisplayEngine {
   static std::uint32_t ToPixel(Rgb colour);
 
  private:
-  struct Bitmap;
   struct Sprite;
-  struct Op;
-  struct FontChoice {
-    std::string face;
-    int32_t size = 0;
-    int32_t weight_code = 0;
-    bool bold = false, italic = false, underline = false;
-    bool operator==(const FontChoice&) const = default;
-  };
 
   Sprite* Find(SpriteId id);
-  std::shared_ptr<Bitmap> Acquire(const std::string& path, int32_t key);
   const Bitmap* CurrentBitmap(const Sprite& sprite) const;
-  void Record(Op op);
   void BeginList();
   void Settle() const;
-  void Compose(const Op& op) const;
-  void ComposeSprite(const Op& op) const;
-  void DrawScaled(const Op& op, Bitmap& bitmap) const;
+  void Compose(const DisplayOp& op) const;
+  void ComposeSprite(const DisplayOp& op) const;
+  void DrawScaled(const DisplayOp& op, Bitmap& bitmap) const;
   void SettleFill() const;
   OwedFill Owed() const;
 
   Clock& clock_;
-  FileSource& files_;
   Presenter& presenter_;
   TextRasterizer* text_;
   DisplayEvents* sink_ = nullptr;
@@ -156,21 +146,15 @@ class SoftwareDisplay : public DisplayEngine {
   mutable bool fill_owed_ = false;
   mutable std::uint32_t fill_pixel_ = 0;
   std::vector<std::unique_ptr<Sprite>> sprites_;  // id n is sprites_[n - 1]
-  std::map<std::pair<std::string, int32_t>, std::shared_ptr<Bitmap>> bitmaps_;
-  mutable std::uint64_t use_counter_ = 0;
+  // Composing scales, hence mutable.
+  mutable BitmapCache bitmaps_;
   mutable Stats stats_;
 
-  // The display list: this frame's drawing so far, and the last frame presented. A list is
-  // restarted by Fill, since a fill hides everything drawn before it.
-  std::vector<Op> ops_;
-  std::vector<Op> previous_;
+  // This frame's drawing so far, and the last frame presented.
+  DisplayList list_;
   std::optional<FontChoice> selected_;          // the latest SelectFont
-  std::optional<FontChoice> start_font_;        // selected when ops_ began: text before any SelectFont uses it
-  bool font_recorded_ = false;                  // ops_ selects a font
-  bool uses_start_font_ = false;                // ops_ draws text before selecting a font
-  std::optional<FontChoice> previous_start_font_;
   bool must_present_ = true;                    // the back buffer is new or the host asked for a picture
-  mutable std::size_t composed_ = 0;            // ops_[0, composed_) are in the back buffer
+  mutable std::size_t composed_ = 0;            // list_.ops()[0, composed_) are in the back buffer
   mutable bool dirty_ = false;                  // this frame has been partly composed already
   mutable std::optional<FontChoice> compose_font_;     // the font in effect at composed_
   mutable std::optional<FontChoice> rasterizer_font_;  // the font last handed to the rasterizer

@@ -1,0 +1,136 @@
+// Scaling pictures: the weights of each axis, and the region's rows made from a window of
+// horizontally filtered source rows.
+#include <algorithm>
+#include <cmath>
+
+#include "engines/picture.h"
+#include "engines/picture_kernels.h"
+
+namespace lumivane {
+
+using namespace picture_kernels;
+
+namespace {
+
+// Shrinking: each destination pixel averages the source interval it covers, weighted by overlap.
+// Enlarging: bilinear between the two nearest source centres, clamped at the edges.
+AxisTaps MakeAxisTaps(int source_size, std::int64_t dst_size, std::int64_t first, int count) {
+  // exact weights first: pixel k's are for the consecutive source pixels from first_tap[k]
+  std::vector<std::int32_t> first_tap(static_cast<std::size_t>(count));
+  std::vector<std::size_t> offset(std::size_t(count) + 1, 0);
+  std::vector<double> exact;
+  const double ratio = double(source_size) / double(dst_size);
+  for (int k = 0; k < count; ++k) {
+    const double i = double(first + k);
+    if (dst_size <= source_size) {
+      const double a = i * ratio;
+      const double b = std::min(double(source_size), (i + 1) * ratio);
+      const int ja = std::clamp(int(std::floor(a)), 0, source_size - 1);
+      const int jb = std::clamp(int(std::ceil(b)), ja + 1, source_size);
+      first_tap[std::size_t(k)] = ja;
+      for (int j = ja; j < jb; ++j) exact.push_back(std::max(0.0, std::min(b, double(j + 1)) - std::max(a, double(j))));
+    } else {
+      const double centre = (i + 0.5) * ratio - 0.5;
+      const double floor_c = std::floor(centre);
+      const double f = centre - floor_c;
+      const int ja = int(std::clamp(floor_c, 0.0, double(source_size - 1)));
+      const int jb = int(std::clamp(floor_c + 1, 0.0, double(source_size - 1)));
+      first_tap[std::size_t(k)] = ja;
+      if (ja == jb) {
+        exact.push_back(1.0);
+      } else {
+        exact.push_back(1.0 - f);
+        exact.push_back(f);
+      }
+    }
+    offset[std::size_t(k) + 1] = exact.size();
+  }
+  AxisTaps out;
+  for (int k = 0; k < count; ++k) out.taps = std::max(out.taps, int(offset[std::size_t(k) + 1] - offset[std::size_t(k)]));
+  out.taps += out.taps % 2;
+  const std::size_t taps = std::size_t(out.taps);
+  out.start.resize(std::size_t(count));
+  out.weight.assign(std::size_t(count) * taps, 0);
+  for (int k = 0; k < count; ++k) {
+    const std::size_t n = offset[std::size_t(k) + 1] - offset[std::size_t(k)];
+    const double* w = &exact[offset[std::size_t(k)]];
+    // start early enough that the padded taps stay inside the source, if it is big enough
+    const int shift = std::min(first_tap[std::size_t(k)], std::max(0, first_tap[std::size_t(k)] + out.taps - source_size));
+    out.start[std::size_t(k)] = first_tap[std::size_t(k)] - shift;
+    // fixed-point weights as differences of the rounded running total: they add up to exactly
+    // kWeightOne and none is negative
+    double total = 0;
+    for (std::size_t t = 0; t < n; ++t) total += w[t];
+    double running = 0;
+    std::int32_t given = 0;
+    std::int16_t* q = &out.weight[std::size_t(k) * taps + std::size_t(shift)];
+    for (std::size_t t = 0; t < n; ++t) {
+      running += w[t];
+      const std::int32_t upto = t + 1 == n ? kWeightOne : std::int32_t(std::lround(running / total * kWeightOne));
+      q[t] = std::int16_t(upto - given);
+      given = upto;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+Picture ScaleRegion(const Picture& source, std::int64_t dst_width, std::int64_t dst_height,
+                    std::int64_t region_x, std::int64_t region_y, int region_width, int region_height) {
+  Picture out;
+  if (source.empty() || source.pixels.size() < std::size_t(source.width) * std::size_t(source.height) ||
+      dst_width <= 0 || dst_height <= 0 || region_width <= 0 || region_height <= 0 || region_x < 0 ||
+      region_y < 0 || region_x + region_width > dst_width || region_y + region_height > dst_height) {
+    return out;
+  }
+  const ScaleKernels kernels = ScaleKernelsFor(ActiveSimd());
+  const AxisTaps h = MakeAxisTaps(source.width, dst_width, region_x, region_width);
+  const AxisTaps v = MakeAxisTaps(source.height, dst_height, region_y, region_height);
+  out.width = region_width;
+  out.height = region_height;
+  out.pixels.resize(std::size_t(region_width) * std::size_t(region_height));
+
+  // a source narrower than the taps is read through a copy padded with (zero-weight) pixels
+  const bool pad = h.taps > source.width;
+  std::vector<std::uint32_t> padded(pad ? std::size_t(source.width) + std::size_t(h.taps) : 0, kTransparentPixel);
+
+  // Source rows filtered horizontally, kept in a window that slides down with the output rows:
+  // the taps of successive output rows never move upwards.
+  const std::size_t row_values = std::size_t(region_width) * 4;
+  std::vector<std::int16_t> window;
+  int window_first = 0;
+  int window_rows = 0;
+  std::vector<const std::int16_t*> tap_rows(std::size_t(v.taps));
+  for (int y = 0; y < region_height; ++y) {
+    const int first = v.start[std::size_t(y)];
+    const int last = std::min(first + v.taps, source.height) - 1;  // taps past the end weigh nothing
+    if (first > window_first) {
+      const int drop = std::min(first - window_first, window_rows);
+      window.erase(window.begin(), window.begin() + std::ptrdiff_t(std::size_t(drop) * row_values));
+      window_rows -= drop;
+      window_first = first;
+    }
+    if (window_rows == 0) window_first = first;
+    while (window_first + window_rows <= last) {
+      window.resize(window.size() + row_values);
+      const std::uint32_t* row = &source.pixels[std::size_t(window_first + window_rows) * std::size_t(source.width)];
+      if (pad) {
+        std::copy(row, row + source.width, padded.begin());
+        row = padded.data();
+      }
+      kernels.filter_row(row, h, region_width, &window[std::size_t(window_rows) * row_values]);
+      ++window_rows;
+    }
+    for (int t = 0; t < v.taps; ++t) {
+      const int sy = std::min(first + t, last);
+      tap_rows[std::size_t(t)] = &window[std::size_t(sy - window_first) * row_values];
+    }
+    kernels.finish_row(tap_rows.data(), &v.weight[std::size_t(y) * std::size_t(v.taps)], v.taps, region_width,
+                       &out.pixels[std::size_t(y) * std::size_t(region_width)]);
+  }
+  BuildSpans(out);
+  return out;
+}
+
+}  // namespace lumivane
