@@ -11,8 +11,8 @@ namespace lumivane::testing {
 namespace {
 
 const CallLog kExitCalls = {"S StopAll",     "S Release 101", "S Release 102", "S Release 103", "S Release 104",
-                            "H ssr 0", "H close", "S Release 101", "S Release 102", "S Release 103",
-                            "S Release 104", "S StopAll",     "H cursor 1", "H end"};
+                            "H ssr 0",       "H close",       "S Release 101", "S Release 102", "S Release 103",
+                            "S Release 104", "S StopAll",     "H cursor 1",    "H end"};
 
 TEST(Exit, KeyOrClickEndsAtOnceWhateverMouseSens) {
   const std::pair<const char*, std::function<void(Form1&)>> inputs[] = {
@@ -52,7 +52,8 @@ TEST(Exit, UnloadByTheHostStopsTheShow) {
   ShowRig rig;
   rig.LoadQuiet();
   rig.form.Unload();
-  EXPECT_EQ(rig.log, (CallLog{"S Release 101", "S Release 102", "S Release 103", "S Release 104", "S StopAll", "H cursor 1"}));
+  EXPECT_EQ(rig.log, (CallLog{"S Release 101", "S Release 102", "S Release 103", "S Release 104", "S StopAll",
+                              "H cursor 1"}));
   rig.log.clear();
   rig.form.OnFrame();
   rig.form.Timer2Tick();

@@ -219,9 +219,9 @@ TEST(Catalogue, FailedDisplayOpenEndsTheShowCleanly) {
   const int end_of_load = IndexOf(rig.log, "S SetVolume 104 0");
   ASSERT_GE(end_of_load, 0);
   const CallLog exit(rig.log.begin() + end_of_load + 1, rig.log.end());
-  EXPECT_EQ(exit, (CallLog{"S StopAll", "S Release 101", "S Release 102", "S Release 103", "S Release 104", "H ssr 0", "H close",
-                           "S Release 101", "S Release 102", "S Release 103", "S Release 104", "S StopAll", "H cursor 1",
-                           "H end"}));
+  EXPECT_EQ(exit, (CallLog{"S StopAll", "S Release 101", "S Release 102", "S Release 103", "S Release 104",
+                           "H ssr 0", "H close", "S Release 101", "S Release 102", "S Release 103",
+                           "S Release 104", "S StopAll", "H cursor 1", "H end"}));
   EXPECT_TRUE(rig.form.ended());
 
   // Nothing later reaches an engine.

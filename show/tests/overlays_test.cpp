@@ -24,7 +24,9 @@ TEST(Overlays, ClockAndMessageText) {
        {{"Clock", "1"}, {"FontSize", "30"}, {"MessageOn", "1"}},
        {"D SelectFont Arial 30 1 0 0 0", "D DrawString T72000 500 570 65535", "D SelectFont Arial 20 1 0 0 0",
         "D DrawString Hello 0 0 16777215"}},
-      {"empty message", {{"MessageOn", "1"}, {"Message", ""}}, {"D SelectFont Arial 20 1 0 0 0", "D DrawString '' 0 0 16777215"}},
+      {"empty message",
+       {{"MessageOn", "1"}, {"Message", ""}},
+       {"D SelectFont Arial 20 1 0 0 0", "D DrawString '' 0 0 16777215"}},
       {"switches other than 1 are off", {{"Clock", "2"}, {"MessageOn", "-1"}}, {}},
   };
   for (const auto& c : cases) {

@@ -69,7 +69,8 @@ TEST(Render, LoadOrderInTheTrace) {
   for (auto& l : lines) {
     if (l.rfind("0 S ", 0) == 0) sound.push_back(Op(l));
   }
-  const std::vector<std::string> expected = {"S Release", "S Release", "S Release", "S Release", "S Load", "S Load", "S Load", "S Load",
+  const std::vector<std::string> expected = {"S Release",   "S Release",   "S Release",   "S Release",
+                                             "S Load",      "S Load",      "S Load",      "S Load",
                                              "S SetVolume", "S SetVolume", "S SetVolume", "S SetVolume"};
   EXPECT_EQ(sound, expected);
   // Every line carries a virtual time and a channel.
@@ -92,8 +93,9 @@ TEST(Render, KeyEndsTheShowWithTheExitSequence) {
   ASSERT_NE(at, lines.end());
   std::vector<std::string> tail;
   for (auto it = at + 1; it != lines.end(); ++it) tail.push_back(Op(*it));
-  const std::vector<std::string> expected = {"S StopAll", "S Release", "S Release", "S Release", "S Release", "H ssr",  "S Release",
-                                             "S Release", "S Release", "S Release", "S StopAll", "H cursor", "H end"};
+  const std::vector<std::string> expected = {"S StopAll", "S Release", "S Release", "S Release", "S Release",
+                                             "H ssr",     "S Release", "S Release", "S Release", "S Release",
+                                             "S StopAll", "H cursor",  "H end"};
   EXPECT_EQ(tail, expected);
   EXPECT_EQ(lines.back(), "5000 H end");
 }
