@@ -58,7 +58,7 @@ void Form1::InitShowState() {
   }
 }
 
-void Form1::Timer1Tick() {
+void Form1::SecondTick() {
   if (!loaded_ || ended_ || unloaded_) return;
   TimeOfDay_ = host_.TimeOfDay();
   ++showSeconds_;

@@ -11,12 +11,13 @@
 #include "settings/store.h"
 #include "show/host.h"
 #include "show/random.h"
+#include "show/show_driver.h"
 #include "show/show_state.h"
 #include "show/show_tables.h"
 
 namespace lumivane {
 
-class Form1 : public DisplayEvents {
+class Form1 : public DrivenShow {
  public:
   // asset_folder ends with the host's path separator ("C:\\Ondrevik\\Tamberlin\\Lumivane\\" on
   // Windows); file names are appended to it. The window registers itself as the display
@@ -29,9 +30,10 @@ class Form1 : public DisplayEvents {
   // display and sprites, sound buffers. When the display cannot be opened the message is shown
   // and the load ends the show (ended() is then true on return).
   void Load();
-  // The two one-second timers.
-  void Timer1Tick();
-  void Timer2Tick();
+  // The two one-second timers: the start-up timer (clock, staggered start, sound cut-off) and
+  // the launch timer.
+  void SecondTick() override;
+  void LaunchTick() override;
   // The monitor-power hook re-arms Timer1.
   void EnableTimer1() { timer1_enabled_ = true; }
   bool timer1_enabled() const { return timer1_enabled_; }
@@ -46,7 +48,7 @@ class Form1 : public DisplayEvents {
   void Unload();
   // Restores the system and ends the program.
   void CloseDown();
-  bool ended() const { return ended_; }
+  bool ended() const override { return ended_; }
 
   // Read-only views for hosts that report on a running show (soak runs, traces) and for tests.
   const ShowState& state() const { return s_; }

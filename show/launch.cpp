@@ -8,7 +8,7 @@ namespace lumivane {
 using tables::Shell;
 using tables::SparkReset;
 
-void Form1::Timer2Tick() {
+void Form1::LaunchTick() {
   if (!running()) return;
   for (const auto& row : tables::kLaunches) LaunchEntry(row);
 }

@@ -44,7 +44,7 @@ TEST(Launch, EarliestAndCertainStarts) {
       Enable(rig, c.kind, c.n);
       int tick = 0;
       while (!Started(rig, c.kind, c.n) && tick < 100) {
-        rig.form.Timer2Tick();
+        rig.form.LaunchTick();
         ++tick;
       }
       EXPECT_EQ(tick, expected);
@@ -61,7 +61,7 @@ TEST(Launch, EntriesThatAreNotEnabledAreLeftAlone) {
   s.rocketStage[1] = 3;
   s.airburstActive[2] = true;
   s.airburstStage[2] = 3;
-  for (int i = 0; i < 100; ++i) rig.form.Timer2Tick();
+  for (int i = 0; i < 100; ++i) rig.form.LaunchTick();
   EXPECT_EQ(s.rocketLaunchCount[1], 0);
   EXPECT_EQ(s.rocketStage[1], 3);
   EXPECT_EQ(s.airburstCount[2], 0);
@@ -83,7 +83,7 @@ TEST(Launch, StageRuns1To8AndAgainWhileBursting) {
   Enable(rig, Shell::kRocket, 4);
   std::vector<int> airburst, rocket;
   for (int i = 0; i < 10; ++i) {
-    rig.form.Timer2Tick();
+    rig.form.LaunchTick();
     airburst.push_back(s.airburstStage[2]);
     rocket.push_back(s.rocketStage[6]);
   }
@@ -106,7 +106,7 @@ TEST(Launch, SparkResets) {
     for (const SpriteId spark : sparks) rig.sprite(spark).y = 200;
 
     // A tick on which the test does not pass.
-    rig.form.Timer2Tick();
+    rig.form.LaunchTick();
     EXPECT_FALSE(s.trailerActive[rocket]);
     EXPECT_EQ(rig.sprite(sparks[20]).y, every_tick ? 400 : 200);
 
@@ -115,7 +115,7 @@ TEST(Launch, SparkResets) {
     s.rocketLaunchCount[rocket] = 100;
     s.rocketSoundPending[rocket] = false;
     s.rocketX[rocket] = 321;
-    rig.form.Timer2Tick();
+    rig.form.LaunchTick();
     EXPECT_TRUE(s.trailerActive[rocket]);
     EXPECT_TRUE(s.rocketSoundPending[rocket]);
     CallLog expected;
@@ -149,7 +149,7 @@ TEST(Launch, RelaunchWhileBurstingKeepsTheSightingCount) {
   for (int i = 0; i < 3; ++i) {
     s.trailerActive[5] = false;
     s.rocketSoundPending[5] = false;
-    rig.form.Timer2Tick();
+    rig.form.LaunchTick();
     EXPECT_TRUE(s.trailerActive[5]);
     EXPECT_TRUE(s.rocketSoundPending[5]);
   }
@@ -167,7 +167,7 @@ TEST(Launch, CountsStopAt32767) {
   s.airburstActive[1] = true;
   s.rocketBursting[1] = true;
   for (int i = 0; i < 33000; ++i) {
-    rig.form.Timer2Tick();
+    rig.form.LaunchTick();
     ASSERT_GE(s.rocketStage[1], 1);
     ASSERT_LE(s.rocketStage[1], 8);
   }

@@ -30,8 +30,8 @@ TEST(Exit, KeyOrClickEndsAtOnceWhateverMouseSens) {
     rig.log.clear();
     input(rig.form);
     rig.form.OnFrame();
-    rig.form.Timer1Tick();
-    rig.form.Timer2Tick();
+    rig.form.SecondTick();
+    rig.form.LaunchTick();
     rig.form.Unload();
     EXPECT_TRUE(rig.log.empty());
   }
@@ -55,7 +55,7 @@ TEST(Exit, UnloadByTheHostStopsTheShow) {
   EXPECT_EQ(rig.log, (CallLog{"S 3 101", "S 3 102", "S 3 103", "S 3 104", "S 8", "H cursor 1"}));
   rig.log.clear();
   rig.form.OnFrame();
-  rig.form.Timer2Tick();
+  rig.form.LaunchTick();
   EXPECT_TRUE(rig.log.empty());
 }
 
@@ -113,9 +113,9 @@ TEST(Exit, MoveCountStopsAt32767) {
 TEST(StartupTimer, ShowSecondsRestartAt40After20000) {
   ShowRig rig;
   rig.LoadQuiet();
-  for (int i = 0; i < 20000; ++i) rig.form.Timer1Tick();
+  for (int i = 0; i < 20000; ++i) rig.form.SecondTick();
   EXPECT_EQ(rig.form.show_seconds(), 20000);
-  rig.form.Timer1Tick();
+  rig.form.SecondTick();
   EXPECT_EQ(rig.form.show_seconds(), 40);
   EXPECT_TRUE(rig.log.empty());
 }
@@ -132,7 +132,7 @@ TEST(StartupTimer, SoundCutOff) {
     ShowRig rig({{"SoundDis", c.dis}, {"DisableSoundIn", c.in}});
     rig.LoadQuiet();
     for (int tick = 1; tick <= 20100; ++tick) {
-      rig.form.Timer1Tick();
+      rig.form.SecondTick();
       const bool off = c.cut_at != 0 && tick >= c.cut_at;
       if ((rig.form.settings().SoundShoot == 0) != off ||
           (rig.form.settings().SoundExplode == 0) != off) {
@@ -164,7 +164,7 @@ TEST(StartupTimer, BringsShellsInOneByOne) {
   rig.LoadQuiet();
   std::set<std::string> expected;
   for (int tick = 1; tick <= 75; ++tick) {
-    rig.form.Timer1Tick();
+    rig.form.SecondTick();
     if (at.count(tick)) expected.insert(at.at(tick));
     const auto started = Started(rig.form.state());
     EXPECT_EQ(std::set<std::string>(started.begin(), started.end()), expected) << "tick " << tick;
@@ -172,13 +172,13 @@ TEST(StartupTimer, BringsShellsInOneByOne) {
   EXPECT_FALSE(rig.form.state().rocketEnabled[9]);
 
   // After the restart at 40 the rows from 44 on fire again, the earlier ones do not.
-  for (int tick = 76; tick <= 20000; ++tick) rig.form.Timer1Tick();
+  for (int tick = 76; tick <= 20000; ++tick) rig.form.SecondTick();
   ShowState& s = rig.state();
   for (int n = 1; n <= 9; ++n) {
     s.rocketEnabled[n] = s.trailerActive[n] = s.airburstEnabled[n] = s.airburstActive[n] = false;
   }
-  rig.form.Timer1Tick();  // 40
-  for (int tick = 41; tick <= 70; ++tick) rig.form.Timer1Tick();
+  rig.form.SecondTick();  // 40
+  for (int tick = 41; tick <= 70; ++tick) rig.form.SecondTick();
   const auto again = Started(rig.form.state());
   EXPECT_EQ(std::set<std::string>(again.begin(), again.end()),
             (std::set<std::string>{"a6", "r6", "a7", "r7", "a8", "r8", "a9"}));
@@ -187,7 +187,7 @@ TEST(StartupTimer, BringsShellsInOneByOne) {
 TEST(StartupTimer, RocketStartsRisingWithItsLaunchSoundDue) {
   ShowRig rig;
   rig.LoadQuiet();
-  for (int tick = 1; tick <= 6; ++tick) rig.form.Timer1Tick();
+  for (int tick = 1; tick <= 6; ++tick) rig.form.SecondTick();
   const CallLog frame = rig.Frame();
   // Rocket 1's launch sound, then its 21 sparks.
   const int sound = IndexOf(frame, "S 2 101 -1 -1");

@@ -227,8 +227,8 @@ TEST(Catalogue, FailedDisplayOpenEndsTheShowCleanly) {
   // Nothing later reaches an engine.
   rig.log.clear();
   rig.form.OnFrame();
-  rig.form.Timer1Tick();
-  rig.form.Timer2Tick();
+  rig.form.SecondTick();
+  rig.form.LaunchTick();
   rig.form.OnMouseMove(0, 0, 1, 1);
   rig.form.OnMouseDown(1, 0, 1, 1);
   rig.form.OnKeyDown(32, 0);

@@ -44,7 +44,7 @@ TEST(Overlays, ClockShowsTheTimeFromLoadUntilTheFirstTick) {
   rig.LoadQuiet();
   rig.host.time_of_day = 3601;
   EXPECT_EQ(Filter(rig.Frame(), "D 45 "), CallLog{"D 45 T3600 500 570 65535"});
-  rig.form.Timer1Tick();
+  rig.form.SecondTick();
   EXPECT_EQ(Filter(rig.Frame(), "D 45 "), CallLog{"D 45 T3601 500 570 65535"});
 }
 

@@ -47,8 +47,8 @@ TEST(SoundSession, LaunchSoundsOffWhenNotLoaded) {
 TEST(SoundSession, CutOffSilencesLaunchesAndBursts) {
   ShowRig rig({{"SoundDis", "1"}, {"DisableSoundIn", "2"}});
   rig.LoadQuiet();
-  rig.form.Timer1Tick();
-  rig.form.Timer1Tick();
+  rig.form.SecondTick();
+  rig.form.SecondTick();
   rig.state().trailerActive[9] = true;
   rig.state().airburstActive[4] = true;
   EXPECT_TRUE(Filter(rig.Frame(), "S ").empty());

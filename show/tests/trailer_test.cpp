@@ -91,8 +91,8 @@ TEST(Trailer, RocketsRiseAndBurstInAFullShow) {
   int bursts = 0;
   bool was_bursting = false;
   for (int second = 0; second < 120; ++second) {
-    rig.form.Timer1Tick();
-    rig.form.Timer2Tick();
+    rig.form.SecondTick();
+    rig.form.LaunchTick();
     for (int frame = 0; frame < 30; ++frame) {
       rig.form.OnFrame();
       const bool bursting = rig.form.state().rocketBursting[1];
