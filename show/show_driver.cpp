@@ -53,9 +53,9 @@ void ShowDriver::Pointer(DriverMs now, ScreenPoint screen, std::int32_t buttons,
 
 void ShowDriver::Deliver(const Input& input) {
   switch (input.kind) {
-    case Input::Kind::kKey: show_.OnKeyDown(input.a, input.b); break;
-    case Input::Kind::kClick: show_.OnMouseDown(input.a, input.b, input.c, input.d); break;
-    case Input::Kind::kMove: show_.OnMouseMove(input.a, input.b, input.c, input.d); break;
+    case Input::Kind::kKey: show_.OnKeyDown(input.code, input.shift); break;
+    case Input::Kind::kClick: show_.OnMouseDown(input.code, input.shift, input.x, input.y); break;
+    case Input::Kind::kMove: show_.OnMouseMove(input.code, input.shift, input.x, input.y); break;
   }
 }
 

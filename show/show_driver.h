@@ -100,7 +100,9 @@ class ShowDriver {
   struct Input {
     enum class Kind { kKey, kClick, kMove } kind;
     DriverMs at;
-    std::int32_t a, b, c, d;
+    std::int32_t code;  // the key code, or the mouse buttons
+    std::int32_t shift;
+    std::int32_t x, y;
   };
   bool Accepts() const { return started_ && !show_.ended(); }
   void Deliver(const Input& input);

@@ -17,7 +17,7 @@
 #include "platform/headless/virtual_host.h"
 #include "settings/ini_store.h"
 #include "settings/memory_store.h"
-#include "show/form1.h"
+#include "show/show.h"
 #include "show/random.h"
 #include "show/show_driver.h"
 
@@ -173,43 +173,43 @@ class WavRecorder {
 // the drawing gate when they are to be composed, are timed, and are shown to the frame hook.
 class TracedShow : public DrivenShow {
  public:
-  TracedShow(Form1& form, Trace& trace, std::function<void()> before_frame, std::function<void()> after_frame)
-      : form_(form), trace_(trace), before_frame_(std::move(before_frame)), after_frame_(std::move(after_frame)) {}
+  TracedShow(Show& show, Trace& trace, std::function<void()> before_frame, std::function<void()> after_frame)
+      : show_(show), trace_(trace), before_frame_(std::move(before_frame)), after_frame_(std::move(after_frame)) {}
 
   void SecondTick() override {
     trace_.Write('T', 1);
-    form_.SecondTick();
+    show_.SecondTick();
   }
   void LaunchTick() override {
     trace_.Write('T', 2);
-    form_.LaunchTick();
+    show_.LaunchTick();
   }
   void OnKeyDown(int32_t key_code, int32_t shift) override {
     trace_.Write('E', 16);
-    form_.OnKeyDown(key_code, shift);
+    show_.OnKeyDown(key_code, shift);
   }
   void OnMouseDown(int32_t button, int32_t shift, int32_t x, int32_t y) override {
     trace_.Write('E', 13);
-    form_.OnMouseDown(button, shift, x, y);
+    show_.OnMouseDown(button, shift, x, y);
   }
   void OnMouseMove(int32_t button, int32_t shift, int32_t x, int32_t y) override {
     trace_.Write('E', 12);
-    form_.OnMouseMove(button, shift, x, y);
+    show_.OnMouseMove(button, shift, x, y);
   }
   void OnFrame() override {
     before_frame_();
     trace_.Write('E', 11);
     const auto c0 = std::chrono::steady_clock::now();
-    form_.OnFrame();
+    show_.OnFrame();
     compose_seconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - c0).count();
     after_frame_();
   }
-  bool ended() const override { return form_.ended(); }
+  bool ended() const override { return show_.ended(); }
 
   double compose_seconds() const { return compose_seconds_; }
 
  private:
-  Form1& form_;
+  Show& show_;
   Trace& trace_;
   std::function<void()> before_frame_;
   std::function<void()> after_frame_;
@@ -301,9 +301,9 @@ RunResult RunShow(const RunOptions& options, const FrameHook& after_frame) {
     audio_frames_done = target;
   };
 
-  Form1 form(host, display, sound, *store, random, options.assets_dir);
-  software.SetEventSink(&form);
-  form.Load();
+  Show show(host, display, sound, *store, random, options.assets_dir);
+  software.SetEventSink(&show);
+  show.Load();
 
   std::vector<std::uint64_t> pending = options.png_at;
   std::sort(pending.begin(), pending.end());
@@ -331,7 +331,7 @@ RunResult RunShow(const RunOptions& options, const FrameHook& after_frame) {
   std::size_t next_input = 0;
 
   TracedShow traced(
-      form, trace,
+      show, trace,
       [&] {
         const bool compose = options.compose && (frame_no % std::uint64_t(std::max(1, options.compose_every)) == 0);
         gate.set_open(compose || (next_snapshot < pending.size()));

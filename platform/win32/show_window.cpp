@@ -73,15 +73,15 @@ ShowSession::ShowSession(HINSTANCE instance, ShowConfig config)
   presenter_.set_window(window_);
   display_ = std::make_unique<SoftwareDisplay>(*this, files_, presenter_, &text_);
   mixer_ = std::make_unique<Mixer>(files_, kAudioRate, kAudioChannels);
-  form_ = std::make_unique<Form1>(*this, *display_, *mixer_, *config_.store, random_, config_.asset_folder);
-  driver_ = std::make_unique<ShowDriver>(*form_, kFramesPerSecond);
+  show_ = std::make_unique<Show>(*this, *display_, *mixer_, *config_.store, random_, config_.asset_folder);
+  driver_ = std::make_unique<ShowDriver>(*show_, kFramesPerSecond);
 }
 
 ShowSession::~ShowSession() {
   StopAudio();
   if (period_raised_) timeEndPeriod(1);
   driver_.reset();
-  form_.reset();
+  show_.reset();
   if (window_) {
     HWND w = window_;
     window_ = nullptr;  // the window procedure stops routing to this session
@@ -104,10 +104,10 @@ std::int64_t ShowSession::NowUs() {
 
 bool ShowSession::Load() {
   config_.trace.Line("load begin");
-  form_->Load();
+  show_->Load();
   loaded_ = true;
   config_.trace.Line("load end");
-  if (form_->ended() || ended_) return false;
+  if (show_->ended() || ended_) return false;
   if (config_.play_sound) {
     audio_ = std::make_unique<WaveOutPlayer>(
         [this](std::int16_t* out, std::size_t frames) { mixer_->Render(out, frames); }, kAudioRate,
@@ -211,7 +211,7 @@ LRESULT ShowSession::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_CLOSE:
       // Closed from outside (Alt+F4, the task list): leave through the show's own exit path.
       if (Running()) {
-        form_->CloseDown();
+        show_->CloseDown();
         return 0;
       }
       break;
@@ -262,7 +262,6 @@ void ShowSession::SetWindowVisible(bool visible) {
 }
 
 void ShowSession::InstallPowerHook() {
-  power_hook_.rearm_timer = [this] { form_->EnableTimer1(); };
   power_hook_.keep_user_power_off = [this] { return ReadKeepUserPowerOff(*config_.store); };
   win32::InstallPowerHook(window_, &power_hook_);
 }

@@ -1,5 +1,5 @@
 // The show window and everything that runs in it: the software display presented through GDI,
-// the mixer played through waveOut, the registry settings, and Form1 run by the show driver from
+// the mixer played through waveOut, the registry settings, and the show run by its driver from
 // one message loop.
 #pragma once
 
@@ -20,7 +20,7 @@
 #include "platform/win32/wave_out.h"
 #include "platform/win32/win_host.h"
 #include "settings/store.h"
-#include "show/form1.h"
+#include "show/show.h"
 #include "show/host.h"
 #include "show/random.h"
 #include "show/show_driver.h"
@@ -51,9 +51,9 @@ class ShowSession : public Host, public Clock {
 
   // The hidden show window exists from construction (null if it could not be made).
   HWND window() const { return window_; }
-  Form1& form() { return *form_; }
+  Show& show() { return *show_; }
 
-  // Runs Form1's load sequence. Returns false when the load ended the show.
+  // Runs the show's load. Returns false when the load ended the show.
   bool Load();
   // Covers the desktop rectangle, top-most, shown, with the keyboard focus.
   void ShowFullScreen();
@@ -97,7 +97,7 @@ class ShowSession : public Host, public Clock {
   std::unique_ptr<Mixer> mixer_;
   std::unique_ptr<WaveOutPlayer> audio_;
   Random random_;
-  std::unique_ptr<Form1> form_;
+  std::unique_ptr<Show> show_;
   PowerHook power_hook_;
   std::unique_ptr<ShowDriver> driver_;
   bool loaded_ = false;

@@ -249,15 +249,15 @@ TEST(ShowDriver, InputBeforeTheStartIsIgnored) {
 TEST(ShowDriver, FourRealMovementsEndTheShow) {
   testing::ShowRig rig;  // "MouseSens" 4
   rig.LoadQuiet();
-  ShowDriver driver(rig.form, 60);
+  ShowDriver driver(rig.show, 60);
   driver.Start(0, ScreenPoint{400, 300});
   driver.Pointer(1, {400, 300}, 0, 0, 0, 0);  // the window appeared under the still pointer
   for (int i = 1; i <= 3; ++i) driver.Pointer(DriverMs(i), {400 + i, 300}, 0, 0, 0, 0);
   EXPECT_FALSE(driver.Advance(3).ended);
-  EXPECT_EQ(rig.form.move_count(), 3);
+  EXPECT_EQ(rig.show.move_count(), 3);
   driver.Pointer(4, {400, 310}, 0, 0, 0, 0);
   EXPECT_TRUE(driver.Advance(4).ended);
-  EXPECT_TRUE(rig.form.ended());
+  EXPECT_TRUE(rig.show.ended());
 }
 
 }  // namespace

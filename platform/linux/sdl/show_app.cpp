@@ -19,7 +19,7 @@
 #include "platform/linux/sdl/x11_server.h"
 #include "settings/ini_store.h"
 #include "settings/memory_store.h"
-#include "show/form1.h"
+#include "show/show.h"
 #include "show/random.h"
 #include "show/show_driver.h"
 
@@ -95,9 +95,9 @@ struct Stats {
 
 class EventLoop {
  public:
-  EventLoop(Form1& form, SoftwareDisplay& display, SdlOutput& output, LinuxHost& host, bool ends_on_input)
-      : form_(form), display_(display), output_(output), host_(host), ends_on_input_(ends_on_input),
-        driver_(form, kFramesPerSecond) {}
+  EventLoop(Show& show, SoftwareDisplay& display, SdlOutput& output, LinuxHost& host, bool ends_on_input)
+      : show_(show), display_(display), output_(output), host_(host), ends_on_input_(ends_on_input),
+        driver_(show, kFramesPerSecond) {}
 
   Stats Run() {
     driver_.Start(DriverNow(), PointerOnScreen());
@@ -107,7 +107,7 @@ class EventLoop {
       if (host_.end_requested()) break;
       if (ForeignWindowGone()) {
         // The window we drew into was destroyed by its owner: nothing left to show.
-        form_.CloseDown();
+        show_.CloseDown();
         host_.EndProgram();
         break;
       }
@@ -130,7 +130,7 @@ class EventLoop {
         break;
       case SDL_QUIT:
         // The window was closed or the process was asked to stop (SIGTERM from XScreenSaver).
-        form_.CloseDown();
+        show_.CloseDown();
         host_.EndProgram();
         break;
       case SDL_KEYDOWN:
@@ -149,7 +149,7 @@ class EventLoop {
     }
   }
 
-  Form1& form_;
+  Show& show_;
   SoftwareDisplay& display_;
   SdlOutput& output_;
   LinuxHost& host_;
@@ -223,15 +223,15 @@ int RunSdlShow(const LinuxOptions& options, double started_ms) {
     else store = std::make_unique<IniFileStore>(settings_path);
 
     Random random(std::uint64_t(std::time(nullptr)) ^ (std::uint64_t(SDL_GetPerformanceCounter()) << 20));
-    Form1 form(host, display, mixer, *store, random, FindAssets(options));
-    display.SetEventSink(&form);
-    form.Load();
+    Show show(host, display, mixer, *store, random, FindAssets(options));
+    display.SetEventSink(&show);
+    show.Load();
 
     Stats stats;
     if (!host.end_requested()) {
       host.SetWindowVisible(true);
       host.SetScreenSaverRunning(true);
-      stats = EventLoop(form, display, output, host, options.EndsOnInput()).Run();
+      stats = EventLoop(show, display, output, host, options.EndsOnInput()).Run();
     }
     display.SetEventSink(nullptr);
     audio.Close();

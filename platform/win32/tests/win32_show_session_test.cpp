@@ -109,7 +109,7 @@ TEST_F(ShowSessionTest, OnlyRealPointerMovementCounts) {
   RunWith({{WM_MOUSEMOVE, PointerAt(start, 0, 0)}, {WM_MOUSEMOVE, PointerAt(start, 0, 0)},
            {WM_MOUSEMOVE, PointerAt(start, 1, 0)}, {WM_MOUSEMOVE, PointerAt(start, 1, 0)},
            {WM_MOUSEMOVE, PointerAt(start, 2, 1)}});
-  EXPECT_EQ(session_->form().move_count(), 2);
+  EXPECT_EQ(session_->show().move_count(), 2);
   EXPECT_FALSE(session_->ended());
   RunWith({{WM_MOUSEMOVE, PointerAt(start, 3, 1)}, {WM_MOUSEMOVE, PointerAt(start, 3, 1)},
            {WM_MOUSEMOVE, PointerAt(start, 20, 20)}});
@@ -123,7 +123,7 @@ TEST_F(ShowSessionTest, TheFirstRealMovementCounts) {
   POINT start{};
   ASSERT_TRUE(GetCursorPos(&start));
   RunWith({{WM_MOUSEMOVE, PointerAt(start, 15, 10)}});
-  EXPECT_EQ(session_->form().move_count(), 1);
+  EXPECT_EQ(session_->show().move_count(), 1);
 }
 
 TEST_F(ShowSessionTest, InputBeforeTheLoadIsIgnored) {
@@ -144,7 +144,7 @@ TEST_F(ShowSessionTest, TheStartUpTimerTicks) {
   // Quit from a thread timer after a second and a half; Timer1 is due after one second.
   SetTimer(nullptr, 0, 1500, &QuitFromTimer);
   session_->Run();
-  EXPECT_GE(session_->form().show_seconds(), 1);
+  EXPECT_GE(session_->show().show_seconds(), 1);
   EXPECT_FALSE(session_->ended());
 }
 
