@@ -82,7 +82,7 @@ class ShowDriver {
                std::int32_t y);
 
   struct Step {
-    bool ended = false;     // the show is over: the host stops and waits no more
+    bool ended = false;         // the show is over: the host stops and waits no more
     std::uint32_t wait_ms = 0;  // how long the host may wait for input before the next Advance
   };
   // Runs what is due at `now` in time order; on the same millisecond the timers come first, then

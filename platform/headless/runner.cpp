@@ -17,8 +17,8 @@
 #include "platform/headless/virtual_host.h"
 #include "settings/ini_store.h"
 #include "settings/memory_store.h"
-#include "show/show.h"
 #include "show/random.h"
+#include "show/show.h"
 #include "show/show_driver.h"
 
 namespace lumivane {

@@ -20,9 +20,9 @@
 #include "platform/win32/wave_out.h"
 #include "platform/win32/win_host.h"
 #include "settings/store.h"
-#include "show/show.h"
 #include "show/host.h"
 #include "show/random.h"
+#include "show/show.h"
 #include "show/show_driver.h"
 
 namespace lumivane::win32 {

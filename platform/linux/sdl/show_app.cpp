@@ -19,8 +19,8 @@
 #include "platform/linux/sdl/x11_server.h"
 #include "settings/ini_store.h"
 #include "settings/memory_store.h"
-#include "show/show.h"
 #include "show/random.h"
+#include "show/show.h"
 #include "show/show_driver.h"
 
 #ifndef LUMIVANE_INSTALLED_ASSETS
