@@ -9,8 +9,8 @@ bool IsMonitorPowerRequest(std::uint32_t message, std::uint64_t wparam) {
 }
 
 PowerHookDecision DecidePowerHook(std::uint32_t message, std::uint64_t wparam, bool keep_user_power_off) {
-  if (!IsMonitorPowerRequest(message, wparam)) return {false, true};
-  return {true, keep_user_power_off};
+  if (!IsMonitorPowerRequest(message, wparam)) return {true};
+  return {keep_user_power_off};
 }
 
 bool ReadKeepUserPowerOff(SettingsStore& store) {

@@ -15,7 +15,6 @@ inline constexpr std::uint64_t kScMonitorPower = 0xF170;
 bool IsMonitorPowerRequest(std::uint32_t message, std::uint64_t wparam);
 
 struct PowerHookDecision {
-  bool rearm_timer = false;  // enable the show's one-second timer again
   bool pass_on = true;       // hand the message to the previous window procedure
   // When not passed on, the window procedure returns 0.
 };

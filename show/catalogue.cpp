@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <string>
 
-#include "show/form1.h"
+#include "show/show.h"
 
 namespace lumivane {
 namespace {
@@ -32,7 +32,7 @@ std::string NumberedFile(const char* stem, int frame) {
 
 }  // namespace
 
-void Form1::OpenDirectDrawSession() {
+void Show::CreateSprites() {
   display_open_ = display_.OpenDisplay(tables::kScreenWidth, tables::kScreenHeight,
                                        tables::kDisplayBits, "");
   if (!display_open_) {
@@ -40,25 +40,24 @@ void Form1::OpenDirectDrawSession() {
     return;
   }
 
-  s_.backgroundSprite = display_.CreateSprite();
-  display_.LoadFrame(s_.backgroundSprite, 1, asset_folder_ + "bg.bmp", kKeyBlack);
-  display_.SetX(s_.backgroundSprite, 0);
-  display_.SetY(s_.backgroundSprite, 200);
+  s_.background_sprite = display_.CreateSprite();
+  display_.LoadFrame(s_.background_sprite, 1, asset_folder_ + "bg.bmp", kKeyBlack);
+  display_.SetX(s_.background_sprite, 0);
+  display_.SetY(s_.background_sprite, 200);
 
   BuildBurstSprites();
   BuildTrailers();
   BuildFlagsAndLogo();
 }
 
-void Form1::BuildBurstSprites() {
+void Show::BuildBurstSprites() {
   int file_number = 0;
   for (const auto& row : tables::kBurstSprites) {
     ++file_number;
-    const int n = row.owner.number;
-    const bool rocket = row.owner.kind == tables::Shell::kRocket;
-    SpriteId& sprite = rocket ? s_.rocketBurstSprite[n] : s_.airburstSprite[n];
-    const std::int32_t x = rocket ? s_.rocketX[n] : s_.airburstX[n];
-    const std::int32_t y = rocket ? s_.rocketApexY[n] : s_.airburstY[n];
+    Burst& burst = BurstOf(s_, row.owner);
+    SpriteId& sprite = burst.sprite;
+    const std::int32_t x = burst.x;
+    const std::int32_t y = burst.y;
 
     sprite = display_.CreateSprite();
     for (int frame = 1; frame <= row.frames; ++frame) {
@@ -73,10 +72,10 @@ void Form1::BuildBurstSprites() {
   }
 }
 
-void Form1::BuildTrailers() {
+void Show::BuildTrailers() {
   for (const int rocket : tables::kTrailerBuildOrder) {
     const std::string path = asset_folder_ + tables::kRockets[rocket].spark_file;
-    for (SpriteId& spark : s_.trailerSparks[rocket]) {
+    for (SpriteId& spark : s_.rockets[rocket].sparks) {
       spark = display_.CreateSprite();
       display_.LoadFrame(spark, 1, path, kKeyBlack);
       PlaceSpark(rocket, spark);
@@ -84,7 +83,7 @@ void Form1::BuildTrailers() {
   }
 }
 
-void Form1::BuildFlagsAndLogo() {
+void Show::BuildFlagsAndLogo() {
   struct FlagRow {
     SpriteId ShowState::*field;
     int first_frame;
@@ -92,8 +91,8 @@ void Form1::BuildFlagsAndLogo() {
   };
   // The right flag starts two frames on so the pair wave out of step.
   static constexpr FlagRow kFlags[] = {
-      {&ShowState::leftFlagSprite, 1, 2},
-      {&ShowState::rightFlagSprite, 3, 720},
+      {&ShowState::left_flag_sprite, 1, 2},
+      {&ShowState::right_flag_sprite, 3, 720},
   };
   for (const auto& flag : kFlags) {
     SpriteId& sprite = s_.*flag.field;
@@ -107,20 +106,20 @@ void Form1::BuildFlagsAndLogo() {
     display_.SetY(sprite, 525);
   }
 
-  s_.logoSprite = display_.CreateSprite();
+  s_.logo_sprite = display_.CreateSprite();
   if (settings_.LogoName == kDefaultLogo) {
     for (int frame = 1; frame <= tables::kBannerFrames; ++frame) {
-      display_.LoadFrame(s_.logoSprite, frame, asset_folder_ + NumberedFile("Sarvel", frame),
+      display_.LoadFrame(s_.logo_sprite, frame, asset_folder_ + NumberedFile("Sarvel", frame),
                          kKeyTopLeft);
     }
-    display_.SetFrameDelay(s_.logoSprite, tables::kBannerDelay);
-    display_.SetFrame(s_.logoSprite, 1);
+    display_.SetFrameDelay(s_.logo_sprite, tables::kBannerDelay);
+    display_.SetFrame(s_.logo_sprite, 1);
   } else {
     // The user's own picture: a complete path, not inside the asset folder.
-    display_.LoadFrame(s_.logoSprite, 1, settings_.LogoName, kKeyTopLeft);
+    display_.LoadFrame(s_.logo_sprite, 1, settings_.LogoName, kKeyTopLeft);
   }
-  display_.SetX(s_.logoSprite, 310);
-  display_.SetY(s_.logoSprite, 500);
+  display_.SetX(s_.logo_sprite, 310);
+  display_.SetY(s_.logo_sprite, 500);
 }
 
 }  // namespace lumivane

@@ -1,23 +1,23 @@
 // The frame cycle: one complete picture per display frame, with the rises, the bursts and the
 // sounds that run at frame rate.
-#include "show/form1.h"
+#include "show/show.h"
 #include "show/show_math.h"
 
 namespace lumivane {
 
 using tables::Shell;
 
-void Form1::OnFrame() {
+void Show::OnFrame() {
   if (!running()) return;
   display_.Fill(MakeRgb(0, 0, 0));
-  display_.Draw(s_.backgroundSprite);
+  display_.Draw(s_.background_sprite);
   // Back to front: each rocket's rise, then its burst, then the airbursts that follow it.
   for (const auto& row : tables::kBursts) {
     const int n = row.shell.number;
     if (row.shell.kind == Shell::kRocket) {
-      if (s_.trailerActive[n]) RisingPhase(n);
-      if (s_.rocketBursting[n]) BurstStep(row);
-    } else if (s_.airburstActive[n]) {
+      if (s_.rockets[n].rising) RisingPhase(n);
+      if (s_.rockets[n].burst.active) BurstStep(row);
+    } else if (s_.airbursts[n].burst.active) {
       BurstStep(row);
     }
   }
@@ -27,26 +27,27 @@ void Form1::OnFrame() {
   display_.Flip();
 }
 
-void Form1::RisingPhase(int rocket) {
-  if (s_.rocketSoundPending[rocket]) {
+void Show::RisingPhase(int rocket) {
+  Rocket& r = s_.rockets[rocket];
+  if (r.sound_pending) {
     if (settings_.SoundShoot == 1) Play(LaunchBuffer(rocket));
     // Cleared even when silent, so turning the sound on later does not replay an old launch.
-    s_.rocketSoundPending[rocket] = false;
+    r.sound_pending = false;
   }
-  for (const SpriteId spark : s_.trailerSparks[rocket]) display_.Draw(spark);
+  for (const SpriteId spark : r.sparks) display_.Draw(spark);
 
   // Unsigned difference: correct across the tick counter's wrap at 2^32.
-  const std::uint32_t elapsed = host_.TickCount() - s_.lastTrailerStepTick[rocket];
-  if (elapsed >= std::uint32_t(s_.trailerStepMs)) {
-    CallMoveTrailer(rocket);
+  const std::uint32_t elapsed = host_.TickCount() - r.last_step_tick;
+  if (elapsed >= std::uint32_t(tables::kTrailerStepMs)) {
+    TrailerStep(rocket);
     // Taken after the step: late steps are not made up.
-    s_.lastTrailerStepTick[rocket] = host_.TickCount();
+    r.last_step_tick = host_.TickCount();
   }
 }
 
-void Form1::BurstStep(const tables::BurstRow& row) {
-  if (row.shell.kind == Shell::kRocket) s_.trailerActive[row.shell.number] = false;
-  BurstView b = ViewOf(s_, row.shell);
+void Show::BurstStep(const tables::BurstRow& row) {
+  if (row.shell.kind == Shell::kRocket) s_.rockets[row.shell.number].rising = false;
+  Burst& b = BurstOf(s_, row.shell);
 
   b.width = display_.GetWidth(b.sprite);
   b.height = display_.GetHeight(b.sprite);
@@ -85,15 +86,13 @@ void Form1::BurstStep(const tables::BurstRow& row) {
   }
 }
 
-void Form1::RequestBurstSounds() {
+void Show::RequestBurstSounds() {
   if (settings_.SoundExplode != 1) return;
   for (const auto& [rocket, airburst] : tables::kPairs) {
-    if (s_.rocketBursting[rocket] && s_.rocketWidth[rocket] < tables::kBurstSoundWidth) {
-      Play(SoundPopBuffer_);
-    }
-    if (s_.airburstActive[airburst] && s_.airburstWidth[airburst] < tables::kBurstSoundWidth) {
-      Play(SoundPop2Buffer_);
-    }
+    const Burst& r = s_.rockets[rocket].burst;
+    if (r.active && r.width < tables::kBurstSoundWidth) Play(pop_buffer_);
+    const Burst& a = s_.airbursts[airburst].burst;
+    if (a.active && a.width < tables::kBurstSoundWidth) Play(pop2_buffer_);
   }
 }
 

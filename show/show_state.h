@@ -1,5 +1,5 @@
-// The show's shared record: nine rockets with their trailers and nine airbursts. Every array is
-// indexed by the rocket's or airburst's own number, 1 to 9; element 0 is unused.
+// The show's shared record: nine rockets with their trailers and nine airbursts, each indexed by
+// its own number, 1 to 9; element 0 is unused.
 #pragma once
 
 #include <array>
@@ -16,82 +16,54 @@ inline constexpr int kSparksPerTrailer = 21;
 template <typename T>
 using PerShell = std::array<T, kShells + 1>;
 
-struct ShowState {
-  std::int16_t trailerStepMs = 0;
-  // Tick count of each rocket's last trailer step; compared as an unsigned difference so the
-  // pacing survives the tick counter wrapping.
-  PerShell<std::uint32_t> lastTrailerStepTick{};
-
-  // Rockets.
-  PerShell<std::int32_t> rocketX{};
-  PerShell<std::int16_t> rocketApexY{};
-  PerShell<bool> rocketEnabled{};  // rocket 9 is always handled; its flag is not used
-  PerShell<std::int16_t> rocketLaunchCount{};
-  PerShell<std::int16_t> rocketStage{};
-  PerShell<bool> rocketSoundPending{};
-  PerShell<bool> rocketBursting{};
-  PerShell<SpriteId> rocketBurstSprite{};
-  PerShell<std::int32_t> rocketLeft{};
-  PerShell<std::int32_t> rocketWidth{};
-  PerShell<std::int32_t> rocketFrame{};
+// One burst, whichever kind of shell owns it, so a single burst step serves all 18.
+struct Burst {
+  std::int32_t x = 0;  // centre
+  std::int16_t y = 0;  // centre: a rocket's apex, an airburst's height
+  bool active = false;  // a rocket's burst is showing; an airburst is showing
+  std::int16_t stage = 0;
+  // Launch-timer ticks since the last burst: compared with the shell's random threshold.
+  std::int16_t count = 0;
+  SpriteId sprite = 0;
+  std::int32_t left = 0;
   // 32-bit rather than 16-bit: a sprite height read back from the engine must never overflow.
-  PerShell<std::int32_t> rocketTop{};
-  PerShell<std::int32_t> rocketHeight{};
+  std::int32_t top = 0;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::int32_t frame = 0;
+};
 
-  // Trailers, one per rocket.
-  PerShell<std::array<SpriteId, kSparksPerTrailer>> trailerSparks{};
-  PerShell<bool> trailerActive{};
-  PerShell<std::int32_t> trailerTopCount{};
-  PerShell<std::int32_t> trailerSparkY{};
+struct Rocket {
+  Burst burst;
+  bool enabled = false;  // rocket 9 is always handled; its flag is not used
+  bool sound_pending = false;
+  // The trailer: the sparks that rise before the burst.
+  std::array<SpriteId, kSparksPerTrailer> sparks{};
+  bool rising = false;
+  std::int32_t sightings = 0;  // sparks seen at the top line since the last burst
+  // Tick count of the last trailer step; compared as an unsigned difference so the pacing
+  // survives the tick counter wrapping.
+  std::uint32_t last_step_tick = 0;
+};
 
-  // Airbursts.
-  PerShell<std::int32_t> airburstX{};
-  PerShell<std::int16_t> airburstY{};
-  PerShell<bool> airburstEnabled{};
-  PerShell<bool> airburstActive{};
-  PerShell<std::int16_t> airburstCount{};
-  PerShell<std::int16_t> airburstStage{};
-  PerShell<SpriteId> airburstSprite{};
-  PerShell<std::int32_t> airburstLeft{};
-  PerShell<std::int32_t> airburstWidth{};
-  PerShell<std::int32_t> airburstFrame{};
-  PerShell<std::int32_t> airburstTop{};
-  PerShell<std::int32_t> airburstHeight{};
+struct Airburst {
+  Burst burst;
+  bool enabled = false;
+};
+
+struct ShowState {
+  PerShell<Rocket> rockets{};
+  PerShell<Airburst> airbursts{};
 
   // Sprites outside the shells.
-  SpriteId backgroundSprite = 0;
-  SpriteId leftFlagSprite = 0;
-  SpriteId rightFlagSprite = 0;
-  SpriteId logoSprite = 0;
+  SpriteId background_sprite = 0;
+  SpriteId left_flag_sprite = 0;
+  SpriteId right_flag_sprite = 0;
+  SpriteId logo_sprite = 0;
 };
 
-// One burst's fields, whichever kind of shell owns it, so a single burst step serves all 18.
-struct BurstView {
-  std::int32_t& x;
-  std::int32_t y;
-  std::int32_t& left;
-  std::int32_t& top;
-  std::int32_t& width;
-  std::int32_t& height;
-  std::int32_t& frame;
-  std::int16_t& stage;
-  std::int16_t& count;
-  SpriteId sprite;
-  bool& active;
-};
-
-inline BurstView ViewOf(ShowState& s, tables::ShellRef shell) {
-  const int n = shell.number;
-  if (shell.kind == tables::Shell::kRocket) {
-    return {s.rocketX[n],     s.rocketApexY[n],     s.rocketLeft[n],
-            s.rocketTop[n],   s.rocketWidth[n],     s.rocketHeight[n],
-            s.rocketFrame[n], s.rocketStage[n],     s.rocketLaunchCount[n],
-            s.rocketBurstSprite[n], s.rocketBursting[n]};
-  }
-  return {s.airburstX[n],     s.airburstY[n],     s.airburstLeft[n],
-          s.airburstTop[n],   s.airburstWidth[n], s.airburstHeight[n],
-          s.airburstFrame[n], s.airburstStage[n], s.airburstCount[n],
-          s.airburstSprite[n], s.airburstActive[n]};
+inline Burst& BurstOf(ShowState& s, tables::ShellRef shell) {
+  return shell.kind == tables::Shell::kRocket ? s.rockets[shell.number].burst : s.airbursts[shell.number].burst;
 }
 
 }  // namespace lumivane

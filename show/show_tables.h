@@ -96,16 +96,16 @@ inline constexpr std::array<BurstSpriteRow, 18> kBurstSprites{{
 // phase runs just before its burst row.
 struct BurstRow {
   ShellRef shell;
-  int grow_below;  // G: grows while the read-back width is below this
+  int grow_below;  // grows while the read-back width is below this
   int d_height;
   int d_width;
-  int cap_above;   // C: clamped to the cap when the read-back width is above this
+  int cap_above;   // clamped to the cap when the read-back width is above this
   int cap_height;
   int cap_width;
-  int end_frame;   // E
+  int end_frame;   // the burst ends on reaching this frame
   int reset_height;
   int reset_width;
-  int new_x_range; // R: the new centre x is 0 … R − 1
+  int new_x_range; // the new centre x is 0 … new_x_range − 1
 };
 
 inline constexpr std::array<BurstRow, 18> kBursts{{
@@ -132,12 +132,12 @@ inline constexpr std::array<BurstRow, 18> kBursts{{
 // When a rocket's sparks go back to the foot of its column.
 enum class SparkReset : std::uint8_t { kEveryTick, kAtLaunch, kNone };
 
-// The launch timer's entries in tick order. Threshold = A + Int(M × r); the entry starts when
-// the threshold is below its count.
+// The launch timer's entries in tick order. The threshold is threshold_base plus a random
+// whole number below threshold_spread; the shell starts when the threshold is below its count.
 struct LaunchRow {
   ShellRef shell;
-  int m;
-  int a;
+  int threshold_spread;
+  int threshold_base;
   SparkReset reset;
 };
 

@@ -13,23 +13,21 @@ TEST(PowerHook, DecisionPerMessageAndChoice) {
     std::uint64_t wparam;
     bool keep_user_power_off;
     bool is_request;
-    bool rearm;
     bool pass_on;
   } cases[] = {
-      {0x0112, 0xF170, true, true, true, true},
-      {0x0112, 0xF170, false, true, true, false},
-      {0x0112, 0xF171, false, false, false, true},  // low bits set: not the request
-      {0x0112, 0xF17F, false, false, false, true},
-      {0x0112, 0xF140, false, false, false, true},  // screen-saver start, another command
-      {0x0112, 0x1'0000'F170, false, false, false, true},
-      {0x0111, 0xF170, false, false, false, true},
-      {0x0000, 0x0000, false, false, false, true},
+      {0x0112, 0xF170, true, true, true},
+      {0x0112, 0xF170, false, true, false},
+      {0x0112, 0xF171, false, false, true},  // low bits set: not the request
+      {0x0112, 0xF17F, false, false, true},
+      {0x0112, 0xF140, false, false, true},  // screen-saver start, another command
+      {0x0112, 0x1'0000'F170, false, false, true},
+      {0x0111, 0xF170, false, false, true},
+      {0x0000, 0x0000, false, false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << c.message << " " << c.wparam << " " << c.keep_user_power_off);
     EXPECT_EQ(IsMonitorPowerRequest(c.message, c.wparam), c.is_request);
     const PowerHookDecision d = DecidePowerHook(c.message, c.wparam, c.keep_user_power_off);
-    EXPECT_EQ(d.rearm_timer, c.rearm);
     EXPECT_EQ(d.pass_on, c.pass_on);
   }
 }

@@ -17,8 +17,9 @@
 #include "platform/headless/virtual_host.h"
 #include "settings/ini_store.h"
 #include "settings/memory_store.h"
-#include "show/form1.h"
 #include "show/random.h"
+#include "show/show.h"
+#include "show/show_driver.h"
 
 namespace lumivane {
 namespace {
@@ -141,7 +142,52 @@ class WavRecorder {
   std::uint64_t bytes_ = 0;
 };
 
-std::uint64_t FrameTime(std::uint64_t n, int fps) { return n * 1000 / std::uint64_t(fps); }
+// The show as the driver runs it, each event written to the trace before it runs; frames open
+// the drawing gate when they are to be composed, are timed, and are shown to the frame hook.
+class TracedShow : public DrivenShow {
+ public:
+  TracedShow(Show& show, Trace& trace, std::function<void()> before_frame, std::function<void()> after_frame)
+      : show_(show), trace_(trace), before_frame_(std::move(before_frame)), after_frame_(std::move(after_frame)) {}
+
+  void SecondTick() override {
+    trace_.Timer("SecondTick");
+    show_.SecondTick();
+  }
+  void LaunchTick() override {
+    trace_.Timer("LaunchTick");
+    show_.LaunchTick();
+  }
+  void OnKeyDown(int32_t key_code, int32_t shift) override {
+    trace_.Event("KeyDown");
+    show_.OnKeyDown(key_code, shift);
+  }
+  void OnMouseDown(int32_t button, int32_t shift, int32_t x, int32_t y) override {
+    trace_.Event("MouseDown");
+    show_.OnMouseDown(button, shift, x, y);
+  }
+  void OnMouseMove(int32_t button, int32_t shift, int32_t x, int32_t y) override {
+    trace_.Event("MouseMove");
+    show_.OnMouseMove(button, shift, x, y);
+  }
+  void OnFrame() override {
+    before_frame_();
+    trace_.Event("Frame");
+    const auto c0 = std::chrono::steady_clock::now();
+    show_.OnFrame();
+    compose_seconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - c0).count();
+    after_frame_();
+  }
+  bool ended() const override { return show_.ended(); }
+
+  double compose_seconds() const { return compose_seconds_; }
+
+ private:
+  Show& show_;
+  Trace& trace_;
+  std::function<void()> before_frame_;
+  std::function<void()> after_frame_;
+  double compose_seconds_ = 0;
+};
 
 }  // namespace
 
@@ -228,9 +274,9 @@ RunResult RunShow(const RunOptions& options, const FrameHook& after_frame) {
     audio_frames_done = target;
   };
 
-  Form1 form(host, display, sound, *store, random, options.assets_dir);
-  software.SetEventSink(&form);
-  form.Load();
+  Show show(host, display, sound, *store, random, options.assets_dir);
+  software.SetEventSink(&show);
+  show.Load();
 
   std::vector<std::uint64_t> pending = options.png_at;
   std::sort(pending.begin(), pending.end());
@@ -254,60 +300,51 @@ RunResult RunShow(const RunOptions& options, const FrameHook& after_frame) {
 
   const int fps = std::clamp(options.fps, 1, 1000);
   const std::uint64_t end_ms = std::uint64_t(std::llround(std::max(0.0, options.seconds) * 1000.0));
-  std::uint64_t frame_no = 1, next_timer = 1000;
+  std::uint64_t frame_no = 1;
   std::size_t next_input = 0;
-  double compose_seconds = 0;
+
+  TracedShow traced(
+      show, trace,
+      [&] {
+        const bool compose = options.compose && (frame_no % std::uint64_t(std::max(1, options.compose_every)) == 0);
+        gate.set_open(compose || (next_snapshot < pending.size()));
+      },
+      [&] {
+        ++result.frames;
+        ++frame_no;
+        if (after_frame) after_frame(FrameView{host.now(), display, counting.plays(), gate.created()});
+      });
+  ShowDriver driver(traced, fps);
+  // The scripted pointer starts at the origin and goes one step further with every movement,
+  // so each one is a real movement.
+  int pointer = 0;
+  driver.Start(0, ScreenPoint{pointer, pointer});
 
   while (!host.ended()) {
-    // Timers first, then input, then the frame, when they fall on the same millisecond.
-    const std::uint64_t frame_at = FrameTime(frame_no, fps);
     const std::uint64_t input_at = next_input < options.input.size() ? options.input[next_input].ms : UINT64_MAX;
-    const std::uint64_t t = std::min({frame_at, input_at, next_timer});
+    const std::uint64_t t = std::min(driver.next_due(), input_at);
     if (t > end_ms) break;
     take_snapshots_before(t);
     render_audio_to(t);
     host.set_now(t);
-    if (t == next_timer) {
-      trace.Timer("SecondTick");
-      form.Timer1Tick();
-      if (host.ended()) break;
-      trace.Timer("LaunchTick");
-      form.Timer2Tick();
-      next_timer += 1000;
-    } else if (t == input_at) {
-      const InputEvent& e = options.input[next_input++];
-      switch (e.kind) {
-        case InputEvent::Kind::kKey:
-          trace.Event("KeyDown");
-          form.OnKeyDown(0, 0);
-          break;
-        case InputEvent::Kind::kClick:
-          trace.Event("MouseDown");
-          form.OnMouseDown(1, 0, 0, 0);
-          break;
+    for (; next_input < options.input.size() && options.input[next_input].ms == t; ++next_input) {
+      switch (options.input[next_input].kind) {
+        case InputEvent::Kind::kKey: driver.Key(t, 0, 0); break;
+        case InputEvent::Kind::kClick: driver.Click(t, 1, 0, 0, 0); break;
         case InputEvent::Kind::kMove:
-          trace.Event("MouseMove");
-          form.OnMouseMove(0, 0, 0, 0);
+          ++pointer;
+          driver.Pointer(t, ScreenPoint{pointer, pointer}, 0, 0, 0, 0);
           break;
       }
-    } else {
-      const bool compose = options.compose && (frame_no % std::uint64_t(std::max(1, options.compose_every)) == 0);
-      gate.set_open(compose || (next_snapshot < pending.size()));
-      trace.Event("Frame");
-      const auto c0 = std::chrono::steady_clock::now();
-      form.OnFrame();
-      compose_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - c0).count();
-      ++result.frames;
-      ++frame_no;
-      if (after_frame) after_frame(FrameView{t, display, counting.plays(), gate.created()});
     }
+    driver.Advance(t);
   }
   take_snapshots_before(host.ended() ? host.now() + 1 : end_ms + 1);
   render_audio_to(host.ended() ? host.now() : end_ms);
 
   result.end_ms = host.ended() ? host.now() : end_ms;
   result.show_ended = host.ended();
-  result.compose_seconds = compose_seconds;
+  result.compose_seconds = traced.compose_seconds();
   result.frames_presented = software.stats().frames_presented;
   result.frames_unchanged = software.stats().frames_unchanged;
   result.wall_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();

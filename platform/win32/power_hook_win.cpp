@@ -42,7 +42,6 @@ LRESULT CALLBACK PowerHookProc(HWND window, UINT message, WPARAM wparam, LPARAM 
   if (hook && IsMonitorPowerRequest(message, static_cast<std::uint64_t>(wparam))) {
     const bool keep = hook->keep_user_power_off && hook->keep_user_power_off();
     const PowerHookDecision decision = DecidePowerHook(message, static_cast<std::uint64_t>(wparam), keep);
-    if (decision.rearm_timer && hook->rearm_timer) hook->rearm_timer();
     if (!decision.pass_on) return 0;
   }
   if (message == WM_NCDESTROY) {

@@ -9,8 +9,6 @@
 namespace lumivane::win32 {
 
 struct PowerHook {
-  // Runs for every monitor-power request (the show re-arms its start-up timer here).
-  std::function<void()> rearm_timer;
   // The user's "PwrSave" choice, asked only when a request comes: true lets the request go on
   // so the user's monitor switch-off stays in force; false swallows it and the monitor stays on.
   std::function<bool()> keep_user_power_off;

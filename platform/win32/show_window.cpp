@@ -2,7 +2,7 @@
 
 #include <mmsystem.h>
 
-#include <algorithm>
+#include <optional>
 
 #include "app/power_hook.h"
 #include "platform/win32/scr/resource_ids.h"
@@ -73,13 +73,15 @@ ShowSession::ShowSession(HINSTANCE instance, ShowConfig config)
   presenter_.set_window(window_);
   display_ = std::make_unique<SoftwareDisplay>(*this, files_, presenter_, &text_);
   mixer_ = std::make_unique<Mixer>(files_, kAudioRate, kAudioChannels);
-  form_ = std::make_unique<Form1>(*this, *display_, *mixer_, *config_.store, random_, config_.asset_folder);
+  show_ = std::make_unique<Show>(*this, *display_, *mixer_, *config_.store, random_, config_.asset_folder);
+  driver_ = std::make_unique<ShowDriver>(*show_, kFramesPerSecond);
 }
 
 ShowSession::~ShowSession() {
   StopAudio();
   if (period_raised_) timeEndPeriod(1);
-  form_.reset();
+  driver_.reset();
+  show_.reset();
   if (window_) {
     HWND w = window_;
     window_ = nullptr;  // the window procedure stops routing to this session
@@ -102,10 +104,10 @@ std::int64_t ShowSession::NowUs() {
 
 bool ShowSession::Load() {
   config_.trace.Line("load begin");
-  form_->Load();
+  show_->Load();
   loaded_ = true;
   config_.trace.Line("load end");
-  if (form_->ended() || ended_) return false;
+  if (show_->ended() || ended_) return false;
   if (config_.play_sound) {
     audio_ = std::make_unique<WaveOutPlayer>(
         [this](std::int16_t* out, std::size_t frames) { mixer_->Render(out, frames); }, kAudioRate,
@@ -131,14 +133,17 @@ void ShowSession::ShowFullScreen() {
 void ShowSession::Run() {
   if (ended_ || !window_) return;
   period_raised_ = timeBeginPeriod(1) == TIMERR_NOERROR;
-  const std::int64_t start = NowUs();
-  frames_.Start(start);
-  timer1_.Start(start);
-  timer2_.Start(start);
+  if (!driver_->started()) {
+    // Where the pointer is as the show starts, so its first real movement already counts.
+    POINT cursor{};
+    std::optional<ScreenPoint> pointer;
+    if (GetCursorPos(&cursor)) pointer = ScreenPoint{cursor.x, cursor.y};
+    driver_->Start(DriverNow(), pointer);
+  }
   // With the trace on, the frame rate actually reached is logged every ten seconds.
-  std::int64_t report_start = start;
-  std::uint64_t report_frames = 0;
-  std::uint64_t report_restarts = 0;
+  std::int64_t report_start = NowUs();
+  std::uint64_t report_frames = driver_->frames();
+  std::uint64_t report_restarts = driver_->frame_grid().restarts();
   while (!ended_) {
     MSG msg;
     bool quit = false;
@@ -150,33 +155,20 @@ void ShowSession::Run() {
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
     }
-    if (quit || ended_ || !IsWindow(window_)) break;
-
-    if (timer1_.Due(NowUs())) {
-      if (form_->timer1_enabled()) form_->Timer1Tick();
-      timer1_.Advance(NowUs());
+    if (ended_ || !IsWindow(window_)) break;
+    // Input that came before a quit is still the show's.
+    const ShowDriver::Step step = driver_->Advance(DriverNow());
+    if (config_.trace.enabled() && NowUs() - report_start >= 10'000'000) {
+      const std::int64_t ms = (NowUs() - report_start) / 1000;
+      config_.trace.Line("frames " + std::to_string(driver_->frames() - report_frames) + " in " +
+                         std::to_string(ms) + " ms, " +
+                         std::to_string(driver_->frame_grid().restarts() - report_restarts) + " stalls");
+      report_restarts = driver_->frame_grid().restarts();
+      report_frames = driver_->frames();
+      report_start = NowUs();
     }
-    if (!ended_ && timer2_.Due(NowUs())) {
-      form_->Timer2Tick();
-      timer2_.Advance(NowUs());
-    }
-    if (!ended_ && frames_.Due(NowUs())) {
-      display_->RaiseFrame();
-      frames_.Advance(NowUs());
-      ++report_frames;
-      if (config_.trace.enabled() && NowUs() - report_start >= 10'000'000) {
-        const std::int64_t ms = (NowUs() - report_start) / 1000;
-        config_.trace.Line("frames " + std::to_string(report_frames) + " in " + std::to_string(ms) + " ms, " +
-                           std::to_string(frames_.restarts() - report_restarts) + " stalls");
-        report_restarts = frames_.restarts();
-        report_start = NowUs();
-        report_frames = 0;
-      }
-    }
-    if (ended_) break;
-    const std::int64_t next = std::min({frames_.next(), timer1_.next(), timer2_.next()});
-    const DWORD wait = WaitMs(NowUs(), next, 100);
-    if (wait > 0) MsgWaitForMultipleObjectsEx(0, nullptr, wait, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    if (quit || ended_ || step.ended) break;
+    if (step.wait_ms > 0) MsgWaitForMultipleObjectsEx(0, nullptr, step.wait_ms, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
   }
   if (period_raised_) {
     timeEndPeriod(1);
@@ -189,14 +181,13 @@ void ShowSession::OnMouseMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_MOUSEMOVE) {
     POINT screen = p;
     ClientToScreen(window_, &screen);
-    if (!pointer_.Moved(screen.x, screen.y)) return;
     int32_t buttons = 0;
     if (wparam & MK_LBUTTON) buttons |= 1;
     if (wparam & MK_RBUTTON) buttons |= 2;
     if (wparam & MK_MBUTTON) buttons |= 4;
-    display_->RaiseMouseMove(buttons, ShiftState(), p.x, p.y);
+    driver_->Pointer(DriverNow(), ScreenPoint{screen.x, screen.y}, buttons, ShiftState(), p.x, p.y);
   } else {
-    display_->RaiseMouseDown(ButtonOf(message, wparam), ShiftState(), p.x, p.y);
+    driver_->Click(DriverNow(), ButtonOf(message, wparam), ShiftState(), p.x, p.y);
   }
 }
 
@@ -204,7 +195,7 @@ LRESULT ShowSession::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
-      if (Running()) display_->RaiseKeyDown(static_cast<int32_t>(wparam), ShiftState());
+      if (Running()) driver_->Key(DriverNow(), static_cast<int32_t>(wparam), ShiftState());
       return 0;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
@@ -220,7 +211,7 @@ LRESULT ShowSession::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_CLOSE:
       // Closed from outside (Alt+F4, the task list): leave through the show's own exit path.
       if (Running()) {
-        form_->CloseDown();
+        show_->CloseDown();
         return 0;
       }
       break;
@@ -271,7 +262,6 @@ void ShowSession::SetWindowVisible(bool visible) {
 }
 
 void ShowSession::InstallPowerHook() {
-  power_hook_.rearm_timer = [this] { form_->EnableTimer1(); };
   power_hook_.keep_user_power_off = [this] { return ReadKeepUserPowerOff(*config_.store); };
   win32::InstallPowerHook(window_, &power_hook_);
 }

@@ -1,6 +1,6 @@
 // The show window and everything that runs in it: the software display presented through GDI,
-// the mixer played through waveOut, the registry settings, and Form1 driven by one message loop
-// that raises 60 frame events a second and the two one-second timers.
+// the mixer played through waveOut, the registry settings, and the show run by its driver from
+// one message loop.
 #pragma once
 
 #include <windows.h>
@@ -14,17 +14,16 @@
 #include "engines/services.h"
 #include "engines/software_display.h"
 #include "platform/win32/file_source_win.h"
-#include "platform/win32/frame_schedule.h"
 #include "platform/win32/gdi_presenter.h"
 #include "platform/win32/gdi_text.h"
-#include "platform/win32/input_filter.h"
 #include "platform/win32/power_hook_win.h"
 #include "platform/win32/wave_out.h"
 #include "platform/win32/win_host.h"
 #include "settings/store.h"
-#include "show/form1.h"
 #include "show/host.h"
 #include "show/random.h"
+#include "show/show.h"
+#include "show/show_driver.h"
 
 namespace lumivane::win32 {
 
@@ -52,14 +51,14 @@ class ShowSession : public Host, public Clock {
 
   // The hidden show window exists from construction (null if it could not be made).
   HWND window() const { return window_; }
-  Form1& form() { return *form_; }
+  Show& show() { return *show_; }
 
-  // Runs Form1's load sequence. Returns false when the load ended the show.
+  // Runs the show's load. Returns false when the load ended the show.
   bool Load();
   // Covers the desktop rectangle, top-most, shown, with the keyboard focus.
   void ShowFullScreen();
-  // The message loop with the frame and timer schedule; returns when the show has ended or the
-  // window was destroyed.
+  // The message loop: input goes to the show driver, which says what is due and how long to
+  // wait; returns when the show has ended or the window was destroyed.
   void Run();
   bool ended() const { return ended_; }
 
@@ -83,6 +82,7 @@ class ShowSession : public Host, public Clock {
 
  private:
   static std::int64_t NowUs();
+  static DriverMs DriverNow() { return DriverMs(NowUs() / 1000); }
   bool Running() const { return loaded_ && !ended_; }
   void StopAudio();
   void OnMouseMessage(UINT message, WPARAM wparam, LPARAM lparam);
@@ -97,12 +97,9 @@ class ShowSession : public Host, public Clock {
   std::unique_ptr<Mixer> mixer_;
   std::unique_ptr<WaveOutPlayer> audio_;
   Random random_;
-  std::unique_ptr<Form1> form_;
+  std::unique_ptr<Show> show_;
   PowerHook power_hook_;
-  PointerFilter pointer_;
-  PeriodicSchedule frames_{kFramesPerSecond, 2};
-  PeriodicSchedule timer1_{1, 0};
-  PeriodicSchedule timer2_{1, 0};
+  std::unique_ptr<ShowDriver> driver_;
   bool loaded_ = false;
   bool ended_ = false;
   bool period_raised_ = false;

@@ -71,7 +71,7 @@ void WinApp::RunPassword() {
   ::ShowCursor(FALSE);
   trace_.Line(called ? "password" : "password unavailable");
   // The hidden show window would otherwise wait for input it can never get.
-  session.form().CloseDown();
+  session.show().CloseDown();
 }
 
 bool ChangeScreenSaverPassword(HWND owner) {

@@ -11,17 +11,9 @@ namespace {
 using tables::Shell;
 
 // Puts a burst on screen, as if its shell had just started.
-void StartBurst(ShowRig& rig, Shell kind, int n) {
-  if (kind == Shell::kRocket) {
-    rig.state().rocketBursting[n] = true;
-  } else {
-    rig.state().airburstActive[n] = true;
-  }
-}
+void StartBurst(ShowRig& rig, Shell kind, int n) { BurstOf(rig.state(), {kind, n}).active = true; }
 
-SpriteId BurstSprite(ShowRig& rig, Shell kind, int n) {
-  return kind == Shell::kRocket ? rig.state().rocketBurstSprite[n] : rig.state().airburstSprite[n];
-}
+SpriteId BurstSprite(ShowRig& rig, Shell kind, int n) { return BurstOf(rig.state(), {kind, n}).sprite; }
 
 TEST(Frame, WithNothingOnScreenClearsDrawsBackgroundAndFlips) {
   ShowRig rig;
@@ -57,9 +49,9 @@ TEST(BurstStep, GrowsThenHoldsAtItsCap) {
     std::vector<int> widths, heights;
     for (std::size_t i = 0; i < c.widths.size(); ++i) {
       rig.Frame();
-      const ShowState& s = rig.form.state();
-      widths.push_back(c.kind == Shell::kRocket ? s.rocketWidth[c.n] : s.airburstWidth[c.n]);
-      heights.push_back(c.kind == Shell::kRocket ? s.rocketHeight[c.n] : s.airburstHeight[c.n]);
+      const Burst& b = BurstOf(rig.state(), {c.kind, c.n});
+      widths.push_back(b.width);
+      heights.push_back(b.height);
     }
     EXPECT_EQ(widths, c.widths);
     EXPECT_EQ(heights, c.heights);
@@ -80,7 +72,7 @@ TEST(BurstStep, Rocket2LeavesWidths119And120Alone) {
     SCOPED_TRACE(c.width);
     ShowRig rig;
     rig.LoadQuiet();
-    const SpriteId id = rig.state().rocketBurstSprite[2];
+    const SpriteId id = rig.state().rockets[2].burst.sprite;
     ASSERT_EQ(id, 6);
     rig.sprite(id).width = c.width;
     rig.sprite(id).height = 46;
@@ -108,9 +100,9 @@ TEST(BurstStep, CentresWithHalvesToEven) {
     SCOPED_TRACE(::testing::Message() << c.x << "," << c.y << " " << c.width << "x" << c.height);
     ShowRig rig;
     rig.LoadQuiet();
-    rig.state().rocketX[1] = c.x;
-    rig.state().rocketApexY[1] = std::int16_t(c.y);
-    const SpriteId id = rig.state().rocketBurstSprite[1];
+    rig.state().rockets[1].burst.x = c.x;
+    rig.state().rockets[1].burst.y = std::int16_t(c.y);
+    const SpriteId id = rig.state().rockets[1].burst.sprite;
     rig.sprite(id).width = c.width;
     rig.sprite(id).height = c.height;
     StartBurst(rig, Shell::kRocket, 1);
@@ -126,7 +118,7 @@ TEST(BurstStep, CentresWithHalvesToEven) {
 TEST(BurstStep, HugeReadBackSizesDoNotOverflow) {
   ShowRig rig;
   rig.LoadQuiet();
-  const SpriteId id = rig.state().rocketBurstSprite[1];
+  const SpriteId id = rig.state().rockets[1].burst.sprite;
   rig.sprite(id).width = 6;
   rig.sprite(id).height = 2147483647;
   StartBurst(rig, Shell::kRocket, 1);
@@ -157,28 +149,28 @@ TEST(BurstStep, EndsOnItsEndFrameWhichIsNeverDrawn) {
     ShowRig rig;
     rig.host.tick = 123456;
     rig.LoadQuiet();
-    ShowState& s = rig.state();
+    Burst& b = BurstOf(rig.state(), {c.kind, c.n});
     StartBurst(rig, c.kind, c.n);
-    (rocket ? s.rocketStage : s.airburstStage)[c.n] = 4;
-    (rocket ? s.rocketLaunchCount : s.airburstCount)[c.n] = 25;
+    b.stage = 4;
+    b.count = 25;
     const SpriteId id = BurstSprite(rig, c.kind, c.n);
 
     Random twin = rig.random;  // the generator as the burst end will find it
     int frames = 0;
-    while ((rocket ? s.rocketBursting : s.airburstActive)[c.n] && frames < 20) {
+    while (b.active && frames < 20) {
       rig.Frame();
       ++frames;
     }
     std::vector<int> drawn;
     for (int f = 1; f < c.end_frame; ++f) drawn.push_back(f);
     EXPECT_EQ(rig.sprite(id).drawn, drawn);
-    EXPECT_EQ((rocket ? s.rocketStage : s.airburstStage)[c.n], 0);
-    EXPECT_EQ((rocket ? s.rocketLaunchCount : s.airburstCount)[c.n], 0);
+    EXPECT_EQ(b.stage, 0);
+    EXPECT_EQ(b.count, 0);
     EXPECT_EQ(rig.sprite(id).height, c.reset_h);
     EXPECT_EQ(rig.sprite(id).width, c.reset_w);
     EXPECT_EQ(rig.sprite(id).frame, 1);
     twin.Reseed(123456);
-    EXPECT_EQ((rocket ? s.rocketX : s.airburstX)[c.n], int(std::floor(twin.Next() * c.range)));
+    EXPECT_EQ(b.x, int(std::floor(twin.Next() * c.range)));
   }
 }
 
@@ -188,39 +180,39 @@ TEST(BurstStep, AnimatesOnlyAtStage4) {
     ShowRig rig;
     rig.LoadQuiet();
     StartBurst(rig, Shell::kAirburst, 3);
-    rig.state().airburstStage[3] = stage;
+    rig.state().airbursts[3].burst.stage = stage;
     for (int i = 0; i < 10; ++i) {
       for (const auto& line : rig.Frame()) ASSERT_EQ(line.rfind("D NextFrame", 0), std::string::npos);
     }
-    EXPECT_TRUE(rig.state().airburstActive[3]);
+    EXPECT_TRUE(rig.state().airbursts[3].burst.active);
   }
   // At stage 4 a frame is stepped only when its delay has run out.
   ShowRig rig;
   rig.LoadQuiet();
   StartBurst(rig, Shell::kAirburst, 3);
-  rig.state().airburstStage[3] = 4;
+  rig.state().airbursts[3].burst.stage = 4;
   rig.display.delay_elapsed = false;
   rig.Frame();
-  EXPECT_EQ(rig.sprite(rig.state().airburstSprite[3]).frame, 1);
+  EXPECT_EQ(rig.sprite(rig.state().airbursts[3].burst.sprite).frame, 1);
   rig.display.delay_elapsed = true;
   rig.Frame();
-  EXPECT_EQ(rig.sprite(rig.state().airburstSprite[3]).frame, 2);
+  EXPECT_EQ(rig.sprite(rig.state().airbursts[3].burst.sprite).frame, 2);
 }
 
 TEST(BurstSounds, OneSoundPerBurstInItsFirstFrame) {
   ShowRig rig;
   rig.LoadQuiet();
   StartBurst(rig, Shell::kAirburst, 1);
-  rig.state().airburstStage[1] = 4;
+  rig.state().airbursts[1].burst.stage = 4;
   std::vector<int> frames_with_sound;
-  for (int frame = 1; rig.state().airburstActive[1] && frame < 20; ++frame) {
+  for (int frame = 1; rig.state().airbursts[1].burst.active && frame < 20; ++frame) {
     const auto sounds = Filter(rig.Frame(), "S ");
     if (!sounds.empty()) {
       EXPECT_EQ(sounds, CallLog{"S Play 104 -1 -1"});
       frames_with_sound.push_back(frame);
     }
   }
-  EXPECT_FALSE(rig.state().airburstActive[1]);
+  EXPECT_FALSE(rig.state().airbursts[1].burst.active);
   EXPECT_EQ(frames_with_sound, std::vector<int>{1});
 }
 
@@ -236,7 +228,7 @@ TEST(BurstSounds, SimultaneousBurstsSoundInTheirOwnOrder) {
             (CallLog{"S Play 103 -1 -1", "S Play 104 -1 -1", "S Play 103 -1 -1", "S Play 104 -1 -1"}));
   // Between the flags and the clock.
   const int first_sound = IndexOf(frame, "S Play 103 -1 -1");
-  EXPECT_GT(first_sound, IndexOf(frame, "D Draw " + std::to_string(rig.state().rightFlagSprite)));
+  EXPECT_GT(first_sound, IndexOf(frame, "D Draw " + std::to_string(rig.state().right_flag_sprite)));
   EXPECT_LT(first_sound, IndexOf(frame, "D SelectFont Arial 16 1 0 0 0"));
 }
 
@@ -257,7 +249,7 @@ TEST(RisingPhase, LaunchSoundOncePerLaunchFromTheRocketsBuffer) {
     SCOPED_TRACE(rocket);
     ShowRig rig;
     rig.LoadQuiet();
-    rig.state().trailerActive[rocket] = true;
+    rig.state().rockets[rocket].rising = true;
     EXPECT_EQ(Filter(rig.Frame(), "S "),
               CallLog{"S Play " + std::to_string(buffer[rocket]) + " -1 -1"});
     EXPECT_TRUE(Filter(rig.Frame(), "S ").empty());
@@ -267,9 +259,9 @@ TEST(RisingPhase, LaunchSoundOncePerLaunchFromTheRocketsBuffer) {
 TEST(RisingPhase, SilentLaunchIsNotReplayedWhenSoundComesBack) {
   ShowRig rig({{"SoundShoot", "0"}});
   rig.LoadQuiet();
-  rig.state().trailerActive[4] = true;
+  rig.state().rockets[4].rising = true;
   EXPECT_TRUE(Filter(rig.Frame(), "S ").empty());
-  EXPECT_FALSE(rig.state().rocketSoundPending[4]);
+  EXPECT_FALSE(rig.state().rockets[4].sound_pending);
   rig.settings().SoundShoot = 1;
   EXPECT_TRUE(Filter(rig.Frame(), "S ").empty());
 }
@@ -290,13 +282,13 @@ TEST(RisingPhase, DrawsSparksThenStepsAtMostEvery50Ms) {
     SCOPED_TRACE(::testing::Message() << c.last << " → " << c.now);
     ShowRig rig;
     rig.LoadQuiet();
-    rig.state().trailerActive[5] = true;
-    rig.state().rocketSoundPending[5] = false;
-    rig.state().lastTrailerStepTick[5] = c.last;
+    rig.state().rockets[5].rising = true;
+    rig.state().rockets[5].sound_pending = false;
+    rig.state().rockets[5].last_step_tick = c.last;
     rig.host.tick = c.now;
     rig.host.tick_step = 7;
     const CallLog frame = rig.Frame();
-    const auto& sparks = rig.state().trailerSparks[5];
+    const auto& sparks = rig.state().rockets[5].sparks;
     // Sparks 0 … 20 drawn in order, straight after the background.
     for (int i = 0; i < 21; ++i) {
       EXPECT_EQ(frame[std::size_t(2 + i)], "D Draw " + std::to_string(sparks[std::size_t(i)]));
@@ -304,7 +296,7 @@ TEST(RisingPhase, DrawsSparksThenStepsAtMostEvery50Ms) {
     const bool stepped = IndexOf(frame, "D GetY " + std::to_string(sparks[0])) >= 0;
     EXPECT_EQ(stepped, c.steps);
     // The time stored is read after the step.
-    EXPECT_EQ(rig.state().lastTrailerStepTick[5], c.steps ? c.now + 7 : c.last);
+    EXPECT_EQ(rig.state().rockets[5].last_step_tick, c.steps ? c.now + 7 : c.last);
   }
 }
 
@@ -312,33 +304,33 @@ TEST(RisingPhase, RiseEndingInAStepBurstsInTheSameFrame) {
   ShowRig rig;
   rig.LoadQuiet();
   ShowState& s = rig.state();
-  s.trailerActive[1] = true;
-  s.rocketSoundPending[1] = false;
-  for (const SpriteId spark : s.trailerSparks[1]) rig.sprite(spark).y = 120;
-  s.trailerTopCount[1] = 19;
+  s.rockets[1].rising = true;
+  s.rockets[1].sound_pending = false;
+  for (const SpriteId spark : s.rockets[1].sparks) rig.sprite(spark).y = 120;
+  s.rockets[1].sightings = 19;
   const CallLog frame = rig.Frame();
-  EXPECT_TRUE(s.rocketBursting[1]);
-  EXPECT_FALSE(s.trailerActive[1]);
-  const std::string burst = std::to_string(s.rocketBurstSprite[1]);
-  EXPECT_GT(IndexOf(frame, "D Draw " + burst), IndexOf(frame, "D GetY " + std::to_string(s.trailerSparks[1][20])));
+  EXPECT_TRUE(s.rockets[1].burst.active);
+  EXPECT_FALSE(s.rockets[1].rising);
+  const std::string burst = std::to_string(s.rockets[1].burst.sprite);
+  EXPECT_GT(IndexOf(frame, "D Draw " + burst), IndexOf(frame, "D GetY " + std::to_string(s.rockets[1].sparks[20])));
   EXPECT_EQ(Filter(frame, "S "), CallLog{"S Play 103 -1 -1"});
   // The sparks are not drawn while the rocket bursts.
-  EXPECT_EQ(IndexOf(rig.Frame(), "D Draw " + std::to_string(s.trailerSparks[1][0])), -1);
+  EXPECT_EQ(IndexOf(rig.Frame(), "D Draw " + std::to_string(s.rockets[1].sparks[0])), -1);
 }
 
 TEST(RisingPhase, RelaunchDuringABurstRisesForOneFrame) {
   ShowRig rig;
   rig.LoadQuiet();
   ShowState& s = rig.state();
-  s.rocketBursting[7] = true;
-  s.trailerActive[7] = true;
-  s.rocketSoundPending[7] = true;
+  s.rockets[7].burst.active = true;
+  s.rockets[7].rising = true;
+  s.rockets[7].sound_pending = true;
   const CallLog frame = rig.Frame();
-  EXPECT_LT(IndexOf(frame, "D Draw " + std::to_string(s.trailerSparks[7][20])),
-            IndexOf(frame, "D GetWidth " + std::to_string(s.rocketBurstSprite[7])));
+  EXPECT_LT(IndexOf(frame, "D Draw " + std::to_string(s.rockets[7].sparks[20])),
+            IndexOf(frame, "D GetWidth " + std::to_string(s.rockets[7].burst.sprite)));
   EXPECT_EQ(Filter(frame, "S Play 101"), CallLog{"S Play 101 -1 -1"});
-  EXPECT_FALSE(s.trailerActive[7]);
-  EXPECT_EQ(IndexOf(rig.Frame(), "D Draw " + std::to_string(s.trailerSparks[7][0])), -1);
+  EXPECT_FALSE(s.rockets[7].rising);
+  EXPECT_EQ(IndexOf(rig.Frame(), "D Draw " + std::to_string(s.rockets[7].sparks[0])), -1);
 }
 
 }  // namespace

@@ -10,14 +10,14 @@ using tables::Shell;
 
 void Enable(ShowRig& rig, Shell kind, int n) {
   if (kind == Shell::kRocket) {
-    rig.state().rocketEnabled[n] = true;
+    rig.state().rockets[n].enabled = true;
   } else {
-    rig.state().airburstEnabled[n] = true;
+    rig.state().airbursts[n].enabled = true;
   }
 }
 
 bool Started(ShowRig& rig, Shell kind, int n) {
-  return kind == Shell::kRocket ? rig.state().trailerActive[n] : rig.state().airburstActive[n];
+  return kind == Shell::kRocket ? rig.state().rockets[n].rising : rig.state().airbursts[n].burst.active;
 }
 
 TEST(Launch, EarliestAndCertainStarts) {
@@ -44,7 +44,7 @@ TEST(Launch, EarliestAndCertainStarts) {
       Enable(rig, c.kind, c.n);
       int tick = 0;
       while (!Started(rig, c.kind, c.n) && tick < 100) {
-        rig.form.Timer2Tick();
+        rig.show.LaunchTick();
         ++tick;
       }
       EXPECT_EQ(tick, expected);
@@ -57,17 +57,17 @@ TEST(Launch, EntriesThatAreNotEnabledAreLeftAlone) {
   rig.LoadQuiet();
   rig.random.fallback = 0;
   ShowState& s = rig.state();
-  s.rocketBursting[1] = true;
-  s.rocketStage[1] = 3;
-  s.airburstActive[2] = true;
-  s.airburstStage[2] = 3;
-  for (int i = 0; i < 100; ++i) rig.form.Timer2Tick();
-  EXPECT_EQ(s.rocketLaunchCount[1], 0);
-  EXPECT_EQ(s.rocketStage[1], 3);
-  EXPECT_EQ(s.airburstCount[2], 0);
-  EXPECT_EQ(s.airburstStage[2], 3);
+  s.rockets[1].burst.active = true;
+  s.rockets[1].burst.stage = 3;
+  s.airbursts[2].burst.active = true;
+  s.airbursts[2].burst.stage = 3;
+  for (int i = 0; i < 100; ++i) rig.show.LaunchTick();
+  EXPECT_EQ(s.rockets[1].burst.count, 0);
+  EXPECT_EQ(s.rockets[1].burst.stage, 3);
+  EXPECT_EQ(s.airbursts[2].burst.count, 0);
+  EXPECT_EQ(s.airbursts[2].burst.stage, 3);
   // Rocket 9 needs no enabling.
-  EXPECT_GT(s.rocketLaunchCount[9], 0);
+  EXPECT_GT(s.rockets[9].burst.count, 0);
 }
 
 TEST(Launch, StageRuns1To8AndAgainWhileBursting) {
@@ -77,20 +77,20 @@ TEST(Launch, StageRuns1To8AndAgainWhileBursting) {
   ShowState& s = rig.state();
   Enable(rig, Shell::kAirburst, 2);
   Enable(rig, Shell::kRocket, 6);
-  s.airburstActive[2] = true;
-  s.rocketBursting[6] = true;
-  s.rocketStage[4] = 9;  // out of range and not bursting: still brought back to 1
+  s.airbursts[2].burst.active = true;
+  s.rockets[6].burst.active = true;
+  s.rockets[4].burst.stage = 9;  // out of range and not bursting: still brought back to 1
   Enable(rig, Shell::kRocket, 4);
   std::vector<int> airburst, rocket;
   for (int i = 0; i < 10; ++i) {
-    rig.form.Timer2Tick();
-    airburst.push_back(s.airburstStage[2]);
-    rocket.push_back(s.rocketStage[6]);
+    rig.show.LaunchTick();
+    airburst.push_back(s.airbursts[2].burst.stage);
+    rocket.push_back(s.rockets[6].burst.stage);
   }
   const std::vector<int> expected = {1, 2, 3, 4, 5, 6, 7, 8, 1, 2};
   EXPECT_EQ(airburst, expected);
   EXPECT_EQ(rocket, expected);
-  EXPECT_EQ(s.rocketStage[4], 1);
+  EXPECT_EQ(s.rockets[4].burst.stage, 1);
 }
 
 TEST(Launch, SparkResets) {
@@ -101,23 +101,23 @@ TEST(Launch, SparkResets) {
     rig.LoadQuiet();
     rig.random.fallback = 0;
     ShowState& s = rig.state();
-    s.rocketEnabled[rocket] = true;
-    const auto& sparks = s.trailerSparks[rocket];
+    s.rockets[rocket].enabled = true;
+    const auto& sparks = s.rockets[rocket].sparks;
     for (const SpriteId spark : sparks) rig.sprite(spark).y = 200;
 
     // A tick on which the test does not pass.
-    rig.form.Timer2Tick();
-    EXPECT_FALSE(s.trailerActive[rocket]);
+    rig.show.LaunchTick();
+    EXPECT_FALSE(s.rockets[rocket].rising);
     EXPECT_EQ(rig.sprite(sparks[20]).y, every_tick ? 400 : 200);
 
     // A tick on which it passes: each spark gets its x, then its y, once.
     rig.log.clear();
-    s.rocketLaunchCount[rocket] = 100;
-    s.rocketSoundPending[rocket] = false;
-    s.rocketX[rocket] = 321;
-    rig.form.Timer2Tick();
-    EXPECT_TRUE(s.trailerActive[rocket]);
-    EXPECT_TRUE(s.rocketSoundPending[rocket]);
+    s.rockets[rocket].burst.count = 100;
+    s.rockets[rocket].sound_pending = false;
+    s.rockets[rocket].burst.x = 321;
+    rig.show.LaunchTick();
+    EXPECT_TRUE(s.rockets[rocket].rising);
+    EXPECT_TRUE(s.rockets[rocket].sound_pending);
     CallLog expected;
     for (const SpriteId spark : sparks) {
       expected.push_back("D SetX " + std::to_string(spark) + " 322");
@@ -142,18 +142,18 @@ TEST(Launch, RelaunchWhileBurstingKeepsTheSightingCount) {
   rig.LoadQuiet();
   rig.random.fallback = 0;
   ShowState& s = rig.state();
-  s.rocketEnabled[5] = true;
-  s.rocketBursting[5] = true;
-  s.rocketLaunchCount[5] = 30;
-  s.trailerTopCount[5] = 7;
+  s.rockets[5].enabled = true;
+  s.rockets[5].burst.active = true;
+  s.rockets[5].burst.count = 30;
+  s.rockets[5].sightings = 7;
   for (int i = 0; i < 3; ++i) {
-    s.trailerActive[5] = false;
-    s.rocketSoundPending[5] = false;
-    rig.form.Timer2Tick();
-    EXPECT_TRUE(s.trailerActive[5]);
-    EXPECT_TRUE(s.rocketSoundPending[5]);
+    s.rockets[5].rising = false;
+    s.rockets[5].sound_pending = false;
+    rig.show.LaunchTick();
+    EXPECT_TRUE(s.rockets[5].rising);
+    EXPECT_TRUE(s.rockets[5].sound_pending);
   }
-  EXPECT_EQ(s.trailerTopCount[5], 7);
+  EXPECT_EQ(s.rockets[5].sightings, 7);
 }
 
 TEST(Launch, CountsStopAt32767) {
@@ -164,18 +164,18 @@ TEST(Launch, CountsStopAt32767) {
   ShowState& s = rig.state();
   Enable(rig, Shell::kRocket, 1);
   Enable(rig, Shell::kAirburst, 1);
-  s.airburstActive[1] = true;
-  s.rocketBursting[1] = true;
+  s.airbursts[1].burst.active = true;
+  s.rockets[1].burst.active = true;
   for (int i = 0; i < 33000; ++i) {
-    rig.form.Timer2Tick();
-    ASSERT_GE(s.rocketStage[1], 1);
-    ASSERT_LE(s.rocketStage[1], 8);
+    rig.show.LaunchTick();
+    ASSERT_GE(s.rockets[1].burst.stage, 1);
+    ASSERT_LE(s.rockets[1].burst.stage, 8);
   }
-  EXPECT_EQ(s.rocketLaunchCount[9], 32767);
-  EXPECT_EQ(s.rocketLaunchCount[1], 32767);
-  EXPECT_EQ(s.airburstCount[1], 32767);
-  EXPECT_TRUE(s.airburstActive[1]);
-  EXPECT_TRUE(s.trailerActive[9]);
+  EXPECT_EQ(s.rockets[9].burst.count, 32767);
+  EXPECT_EQ(s.rockets[1].burst.count, 32767);
+  EXPECT_EQ(s.airbursts[1].burst.count, 32767);
+  EXPECT_TRUE(s.airbursts[1].burst.active);
+  EXPECT_TRUE(s.rockets[9].rising);
 }
 
 }  // namespace

@@ -15,34 +15,34 @@ const CallLog kExitCalls = {"S StopAll",     "S Release 101", "S Release 102", "
                             "S Release 104", "S StopAll",     "H cursor 1",    "H end"};
 
 TEST(Exit, KeyOrClickEndsAtOnceWhateverMouseSens) {
-  const std::pair<const char*, std::function<void(Form1&)>> inputs[] = {
-      {"key", [](Form1& f) { f.OnKeyDown(65, 0); }},
-      {"click", [](Form1& f) { f.OnMouseDown(1, 0, 10, 10); }},
+  const std::pair<const char*, std::function<void(Show&)>> inputs[] = {
+      {"key", [](Show& f) { f.OnKeyDown(65, 0); }},
+      {"click", [](Show& f) { f.OnMouseDown(1, 0, 10, 10); }},
   };
   for (const auto& [name, input] : inputs) {
     SCOPED_TRACE(name);
     ShowRig rig({{"MouseSens", "0"}});
     rig.LoadQuiet();
-    input(rig.form);
+    input(rig.show);
     EXPECT_EQ(rig.log, kExitCalls);
-    EXPECT_TRUE(rig.form.ended());
+    EXPECT_TRUE(rig.show.ended());
 
     rig.log.clear();
-    input(rig.form);
-    rig.form.OnFrame();
-    rig.form.Timer1Tick();
-    rig.form.Timer2Tick();
-    rig.form.Unload();
+    input(rig.show);
+    rig.show.OnFrame();
+    rig.show.SecondTick();
+    rig.show.LaunchTick();
+    rig.show.Unload();
     EXPECT_TRUE(rig.log.empty());
   }
 }
 
 TEST(Exit, CursorHiddenOnceAndShownOnce) {
   ShowRig rig;
-  rig.form.Load();
-  rig.form.Unload();
-  rig.form.Unload();
-  rig.form.CloseDown();
+  rig.show.Load();
+  rig.show.Unload();
+  rig.show.Unload();
+  rig.show.CloseDown();
   EXPECT_EQ(Filter(rig.log, "H cursor"), (CallLog{"H cursor 0", "H cursor 1"}));
   EXPECT_EQ(Filter(rig.log, "H ssr"), CallLog{"H ssr 0"});
   EXPECT_EQ(Filter(rig.log, "H end"), CallLog{"H end"});
@@ -51,12 +51,11 @@ TEST(Exit, CursorHiddenOnceAndShownOnce) {
 TEST(Exit, UnloadByTheHostStopsTheShow) {
   ShowRig rig;
   rig.LoadQuiet();
-  rig.form.Unload();
-  EXPECT_EQ(rig.log, (CallLog{"S Release 101", "S Release 102", "S Release 103", "S Release 104", "S StopAll",
-                              "H cursor 1"}));
+  rig.show.Unload();
+  EXPECT_EQ(rig.log, (CallLog{"S Release 101", "S Release 102", "S Release 103", "S Release 104", "S StopAll", "H cursor 1"}));
   rig.log.clear();
-  rig.form.OnFrame();
-  rig.form.Timer2Tick();
+  rig.show.OnFrame();
+  rig.show.LaunchTick();
   EXPECT_TRUE(rig.log.empty());
 }
 
@@ -91,13 +90,13 @@ TEST(Exit, MouseMovementsWithinTenSeconds) {
     rig.LoadQuiet();
     for (const Move& m : c.moves) {
       rig.host.time_of_day = m.at;
-      rig.form.OnMouseMove(0, 0, 5, 5);
+      rig.show.OnMouseMove(0, 0, 5, 5);
       if (m.count_after < 0) {
-        EXPECT_TRUE(rig.form.ended()) << "at " << m.at;
+        EXPECT_TRUE(rig.show.ended()) << "at " << m.at;
         EXPECT_EQ(rig.log, kExitCalls);
       } else {
-        EXPECT_FALSE(rig.form.ended()) << "at " << m.at;
-        EXPECT_EQ(rig.form.move_count(), m.count_after) << "at " << m.at;
+        EXPECT_FALSE(rig.show.ended()) << "at " << m.at;
+        EXPECT_EQ(rig.show.move_count(), m.count_after) << "at " << m.at;
       }
     }
   }
@@ -106,18 +105,18 @@ TEST(Exit, MouseMovementsWithinTenSeconds) {
 TEST(Exit, MoveCountStopsAt32767) {
   ShowRig rig({{"MouseSens", "0"}});
   rig.LoadQuiet();
-  for (int i = 0; i < 33000; ++i) rig.form.OnMouseMove(0, 0, i, i);
-  EXPECT_EQ(rig.form.move_count(), 32767);
-  EXPECT_FALSE(rig.form.ended());
+  for (int i = 0; i < 33000; ++i) rig.show.OnMouseMove(0, 0, i, i);
+  EXPECT_EQ(rig.show.move_count(), 32767);
+  EXPECT_FALSE(rig.show.ended());
 }
 
 TEST(StartupTimer, ShowSecondsRestartAt40After20000) {
   ShowRig rig;
   rig.LoadQuiet();
-  for (int i = 0; i < 20000; ++i) rig.form.Timer1Tick();
-  EXPECT_EQ(rig.form.show_seconds(), 20000);
-  rig.form.Timer1Tick();
-  EXPECT_EQ(rig.form.show_seconds(), 40);
+  for (int i = 0; i < 20000; ++i) rig.show.SecondTick();
+  EXPECT_EQ(rig.show.show_seconds(), 20000);
+  rig.show.SecondTick();
+  EXPECT_EQ(rig.show.show_seconds(), 40);
   EXPECT_TRUE(rig.log.empty());
 }
 
@@ -133,10 +132,10 @@ TEST(StartupTimer, SoundCutOff) {
     ShowRig rig({{"SoundDis", c.dis}, {"DisableSoundIn", c.in}});
     rig.LoadQuiet();
     for (int tick = 1; tick <= 20100; ++tick) {
-      rig.form.Timer1Tick();
+      rig.show.SecondTick();
       const bool off = c.cut_at != 0 && tick >= c.cut_at;
-      if ((rig.form.settings().SoundShoot == 0) != off ||
-          (rig.form.settings().SoundExplode == 0) != off) {
+      if ((rig.show.settings().SoundShoot == 0) != off ||
+          (rig.show.settings().SoundExplode == 0) != off) {
         ADD_FAILURE() << "sound " << (off ? "still on" : "off") << " at tick " << tick;
         break;
       }
@@ -148,10 +147,10 @@ TEST(StartupTimer, SoundCutOff) {
 std::vector<std::string> Started(const ShowState& s) {
   std::vector<std::string> out;
   for (int n = 1; n <= 9; ++n) {
-    EXPECT_EQ(s.rocketEnabled[n], s.trailerActive[n]) << "rocket " << n;
-    EXPECT_EQ(s.airburstEnabled[n], s.airburstActive[n]) << "airburst " << n;
-    if (s.rocketEnabled[n]) out.push_back("r" + std::to_string(n));
-    if (s.airburstEnabled[n]) out.push_back("a" + std::to_string(n));
+    EXPECT_EQ(s.rockets[n].enabled, s.rockets[n].rising) << "rocket " << n;
+    EXPECT_EQ(s.airbursts[n].enabled, s.airbursts[n].burst.active) << "airburst " << n;
+    if (s.rockets[n].enabled) out.push_back("r" + std::to_string(n));
+    if (s.airbursts[n].enabled) out.push_back("a" + std::to_string(n));
   }
   return out;
 }
@@ -165,22 +164,22 @@ TEST(StartupTimer, BringsShellsInOneByOne) {
   rig.LoadQuiet();
   std::set<std::string> expected;
   for (int tick = 1; tick <= 75; ++tick) {
-    rig.form.Timer1Tick();
+    rig.show.SecondTick();
     if (at.count(tick)) expected.insert(at.at(tick));
-    const auto started = Started(rig.form.state());
+    const auto started = Started(rig.show.state());
     EXPECT_EQ(std::set<std::string>(started.begin(), started.end()), expected) << "tick " << tick;
   }
-  EXPECT_FALSE(rig.form.state().rocketEnabled[9]);
+  EXPECT_FALSE(rig.show.state().rockets[9].enabled);
 
   // After the restart at 40 the rows from 44 on fire again, the earlier ones do not.
-  for (int tick = 76; tick <= 20000; ++tick) rig.form.Timer1Tick();
+  for (int tick = 76; tick <= 20000; ++tick) rig.show.SecondTick();
   ShowState& s = rig.state();
   for (int n = 1; n <= 9; ++n) {
-    s.rocketEnabled[n] = s.trailerActive[n] = s.airburstEnabled[n] = s.airburstActive[n] = false;
+    s.rockets[n].enabled = s.rockets[n].rising = s.airbursts[n].enabled = s.airbursts[n].burst.active = false;
   }
-  rig.form.Timer1Tick();  // 40
-  for (int tick = 41; tick <= 70; ++tick) rig.form.Timer1Tick();
-  const auto again = Started(rig.form.state());
+  rig.show.SecondTick();  // 40
+  for (int tick = 41; tick <= 70; ++tick) rig.show.SecondTick();
+  const auto again = Started(rig.show.state());
   EXPECT_EQ(std::set<std::string>(again.begin(), again.end()),
             (std::set<std::string>{"a6", "r6", "a7", "r7", "a8", "r8", "a9"}));
 }
@@ -188,13 +187,13 @@ TEST(StartupTimer, BringsShellsInOneByOne) {
 TEST(StartupTimer, RocketStartsRisingWithItsLaunchSoundDue) {
   ShowRig rig;
   rig.LoadQuiet();
-  for (int tick = 1; tick <= 6; ++tick) rig.form.Timer1Tick();
+  for (int tick = 1; tick <= 6; ++tick) rig.show.SecondTick();
   const CallLog frame = rig.Frame();
   // Rocket 1's launch sound, then its 21 sparks.
   const int sound = IndexOf(frame, "S Play 101 -1 -1");
   ASSERT_GE(sound, 0);
   EXPECT_EQ(frame[std::size_t(sound) + 1],
-            "D Draw " + std::to_string(rig.form.state().trailerSparks[1][0]));
+            "D Draw " + std::to_string(rig.show.state().rockets[1].sparks[0]));
 }
 
 }  // namespace

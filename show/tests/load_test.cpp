@@ -52,12 +52,12 @@ std::vector<std::string> Milestones(const CallLog& log) {
 
 TEST(Load, RunsItsStepsInOrder) {
   ShowRig rig;
-  rig.form.Load();
+  rig.show.Load();
   const std::vector<std::string> expected = {
       "H hook",    "R System",  "D SetVisible 0", "S SetVisible 0", "H window 0", "R Startup", "H cursor 0",
       "D OpenDisplay 800 600 16 ''", "D sprites", "S Release", "S Load", "S SetVolume"};
   EXPECT_EQ(Milestones(rig.log), expected);
-  EXPECT_FALSE(rig.form.ended());
+  EXPECT_FALSE(rig.show.ended());
 }
 
 TEST(Load, FirstRunSeedsBeforeAnySettingIsRead) {
@@ -65,31 +65,31 @@ TEST(Load, FirstRunSeedsBeforeAnySettingIsRead) {
     SCOPED_TRACE("SetReg '" + set_reg + "'");
     ShowRig rig({}, /*seeded=*/false);
     if (!set_reg.empty()) rig.store.Put("System", "SetReg", set_reg);
-    rig.form.Load();
+    rig.show.Load();
     const std::vector<std::string> expected = {
         "H hook",    "R System",  "W", "D SetVisible 0", "S SetVisible 0", "H window 0", "R Startup",
         "H cursor 0", "D OpenDisplay 800 600 16 ''", "D sprites", "S Release", "S Load", "S SetVolume"};
     EXPECT_EQ(Milestones(rig.log), expected);
     EXPECT_EQ(Filter(rig.log, "W ").back(), "W System SetReg 2");
     // The seeded values are what the show then reads.
-    EXPECT_EQ(rig.form.settings().MouseSens, 4);
-    EXPECT_EQ(rig.form.settings().LogoName, "Default");
+    EXPECT_EQ(rig.show.settings().MouseSens, 4);
+    EXPECT_EQ(rig.show.settings().LogoName, "Default");
   }
 }
 
 TEST(Load, SecondLoadCallDoesNothing) {
   ShowRig rig;
   rig.LoadQuiet();
-  rig.form.Load();
+  rig.show.Load();
   EXPECT_TRUE(rig.log.empty());
 }
 
 TEST(Catalogue, Makes211SpritesBackgroundFirst) {
   ShowRig rig;
-  rig.form.Load();
+  rig.show.Load();
   EXPECT_EQ(Filter(rig.log, "D CreateSprite ").size(), 211u);
   ASSERT_EQ(rig.display.created.size(), 211u);
-  const SpriteId bg = rig.form.state().backgroundSprite;
+  const SpriteId bg = rig.show.state().background_sprite;
   EXPECT_EQ(bg, rig.display.created[0]);
   EXPECT_EQ(CallsOn(rig.log, bg),
             (std::vector<std::string>{"LoadFrame 1 /assets/bg.bmp -2", "SetX 0", "SetY 200"}));
@@ -110,13 +110,13 @@ TEST(Catalogue, BurstSpritesByFileNumber) {
                       {true, 6, 4, 30, 100},    {false, 7, 4, 720, 140}, {true, 7, 4, 210, 110},
                       {false, 8, 4, 520, 170},  {true, 8, 4, 75, 95},    {false, 9, 4, 350, 110}};
   ShowRig rig;
-  rig.form.Load();
-  const ShowState& s = rig.form.state();
+  rig.show.Load();
+  const ShowState& s = rig.show.state();
   int file = 0;
   for (const Row& row : rows) {
     ++file;
     SCOPED_TRACE("file " + std::to_string(file));
-    const SpriteId id = row.rocket ? s.rocketBurstSprite[row.number] : s.airburstSprite[row.number];
+    const SpriteId id = row.rocket ? s.rockets[row.number].burst.sprite : s.airbursts[row.number].burst.sprite;
     EXPECT_EQ(id, rig.display.created[std::size_t(file)]);
     char stem[8];
     std::snprintf(stem, sizeof stem, "LV%02d", file);
@@ -142,15 +142,15 @@ TEST(Catalogue, SparksStartOneToThreePixelsRightOfTheColumn) {
     SCOPED_TRACE("r " + std::to_string(c.r));
     ShowRig rig;
     rig.random.fallback = c.r;
-    rig.form.Load();
-    const ShowState& s = rig.form.state();
+    rig.show.Load();
+    const ShowState& s = rig.show.state();
     // Built rocket 9 first, straight after the bursts.
-    EXPECT_EQ(s.trailerSparks[9][0], rig.display.created[19]);
-    EXPECT_EQ(s.trailerSparks[8][20], rig.display.created[207]);
+    EXPECT_EQ(s.rockets[9].sparks[0], rig.display.created[19]);
+    EXPECT_EQ(s.rockets[8].sparks[20], rig.display.created[207]);
     auto calls = CallsBySprite(rig.log);
     for (int rocket = 1; rocket <= 9; ++rocket) {
-      for (const SpriteId spark : s.trailerSparks[rocket]) {
-        const std::string x = std::to_string(s.rocketX[rocket] + c.offset);
+      for (const SpriteId spark : s.rockets[rocket].sparks) {
+        const std::string x = std::to_string(s.rockets[rocket].burst.x + c.offset);
         EXPECT_EQ(calls[spark],
                   (std::vector<std::string>{
                       std::string("LoadFrame 1 /assets/") + files[rocket] + "trailer.bmp -2", "SetX " + x,
@@ -162,10 +162,10 @@ TEST(Catalogue, SparksStartOneToThreePixelsRightOfTheColumn) {
 
 TEST(Catalogue, FlagsWaveTwoFramesApart) {
   ShowRig rig;
-  rig.form.Load();
-  const ShowState& s = rig.form.state();
+  rig.show.Load();
+  const ShowState& s = rig.show.state();
   for (const auto& [id, first, x] :
-       {std::tuple{s.leftFlagSprite, 1, 2}, std::tuple{s.rightFlagSprite, 3, 720}}) {
+       {std::tuple{s.left_flag_sprite, 1, 2}, std::tuple{s.right_flag_sprite, 3, 720}}) {
     std::vector<std::string> expected;
     for (int f = 1; f <= 10; ++f) {
       char name[40];
@@ -176,8 +176,8 @@ TEST(Catalogue, FlagsWaveTwoFramesApart) {
                                      "SetX " + std::to_string(x), "SetY 525"});
     EXPECT_EQ(CallsOn(rig.log, id), expected);
   }
-  EXPECT_EQ(s.leftFlagSprite, rig.display.created[208]);
-  EXPECT_EQ(s.rightFlagSprite, rig.display.created[209]);
+  EXPECT_EQ(s.left_flag_sprite, rig.display.created[208]);
+  EXPECT_EQ(s.right_flag_sprite, rig.display.created[209]);
 }
 
 TEST(Catalogue, LogoIsTheBannerOnlyForExactlyDefault) {
@@ -200,16 +200,16 @@ TEST(Catalogue, LogoIsTheBannerOnlyForExactlyDefault) {
   for (const auto& c : cases) {
     SCOPED_TRACE("LogoName '" + c.name + "'");
     ShowRig rig({{"LogoName", c.name}});
-    rig.form.Load();
-    EXPECT_EQ(rig.form.state().logoSprite, rig.display.created.back());
-    EXPECT_EQ(CallsOn(rig.log, rig.form.state().logoSprite), c.calls);
+    rig.show.Load();
+    EXPECT_EQ(rig.show.state().logo_sprite, rig.display.created.back());
+    EXPECT_EQ(CallsOn(rig.log, rig.show.state().logo_sprite), c.calls);
   }
 }
 
 TEST(Catalogue, FailedDisplayOpenEndsTheShowCleanly) {
   ShowRig rig;
   rig.display.open_result = false;
-  rig.form.Load();
+  rig.show.Load();
   EXPECT_EQ(Filter(rig.log, "H msg "),
             std::vector<std::string>{
                 "H msg This program requires that you use a monitor that is capable of displaying "
@@ -219,21 +219,21 @@ TEST(Catalogue, FailedDisplayOpenEndsTheShowCleanly) {
   const int end_of_load = IndexOf(rig.log, "S SetVolume 104 0");
   ASSERT_GE(end_of_load, 0);
   const CallLog exit(rig.log.begin() + end_of_load + 1, rig.log.end());
-  EXPECT_EQ(exit, (CallLog{"S StopAll", "S Release 101", "S Release 102", "S Release 103", "S Release 104",
-                           "H ssr 0", "H close", "S Release 101", "S Release 102", "S Release 103",
-                           "S Release 104", "S StopAll", "H cursor 1", "H end"}));
-  EXPECT_TRUE(rig.form.ended());
+  EXPECT_EQ(exit, (CallLog{"S StopAll", "S Release 101", "S Release 102", "S Release 103", "S Release 104", "H ssr 0", "H close",
+                           "S Release 101", "S Release 102", "S Release 103", "S Release 104", "S StopAll", "H cursor 1",
+                           "H end"}));
+  EXPECT_TRUE(rig.show.ended());
 
   // Nothing later reaches an engine.
   rig.log.clear();
-  rig.form.OnFrame();
-  rig.form.Timer1Tick();
-  rig.form.Timer2Tick();
-  rig.form.OnMouseMove(0, 0, 1, 1);
-  rig.form.OnMouseDown(1, 0, 1, 1);
-  rig.form.OnKeyDown(32, 0);
-  rig.form.Unload();
-  rig.form.CloseDown();
+  rig.show.OnFrame();
+  rig.show.SecondTick();
+  rig.show.LaunchTick();
+  rig.show.OnMouseMove(0, 0, 1, 1);
+  rig.show.OnMouseDown(1, 0, 1, 1);
+  rig.show.OnKeyDown(32, 0);
+  rig.show.Unload();
+  rig.show.CloseDown();
   EXPECT_TRUE(rig.log.empty());
 }
 
@@ -245,8 +245,8 @@ TEST(Load, RegistersForDisplayEventsWhileAlive) {
   MemoryStore store(log);
   Random random;
   {
-    Form1 form(host, display, sound, store, random, kAssets);
-    EXPECT_EQ(display.sink, &form);
+    Show show(host, display, sound, store, random, kAssets);
+    EXPECT_EQ(display.sink, &show);
   }
   EXPECT_EQ(display.sink, nullptr);
 }

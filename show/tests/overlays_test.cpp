@@ -46,7 +46,7 @@ TEST(Overlays, ClockShowsTheTimeFromLoadUntilTheFirstTick) {
   rig.LoadQuiet();
   rig.host.time_of_day = 3601;
   EXPECT_EQ(Filter(rig.Frame(), "D DrawString "), CallLog{"D DrawString T3600 500 570 65535"});
-  rig.form.Timer1Tick();
+  rig.show.SecondTick();
   EXPECT_EQ(Filter(rig.Frame(), "D DrawString "), CallLog{"D DrawString T3601 500 570 65535"});
 }
 
@@ -56,16 +56,16 @@ TEST(Overlays, FlagsThenLogoAnimatedWhenTheirDelayHasRunOut) {
     ShowRig rig({{"FlagsWavy", "1"}, {"FlagsLogo", "1"}});
     rig.LoadQuiet();
     rig.display.delay_elapsed = elapsed;
-    const ShowState& s = rig.form.state();
+    const ShowState& s = rig.show.state();
     CallLog expected;
-    for (const SpriteId id : {s.leftFlagSprite, s.rightFlagSprite, s.logoSprite}) {
+    for (const SpriteId id : {s.left_flag_sprite, s.right_flag_sprite, s.logo_sprite}) {
       const std::string sid = std::to_string(id);
       expected.push_back("D DelayElapsed " + sid);
       if (elapsed) expected.push_back("D NextFrame " + sid);
       expected.push_back("D Draw " + sid);
     }
     EXPECT_EQ(Overlays(rig), expected);
-    EXPECT_EQ(rig.sprite(s.rightFlagSprite).frame, elapsed ? 4 : 3);
+    EXPECT_EQ(rig.sprite(s.right_flag_sprite).frame, elapsed ? 4 : 3);
   }
 }
 
@@ -73,12 +73,12 @@ TEST(Overlays, FlagsAndLogoSwitchedSeparately) {
   ShowRig flags({{"FlagsWavy", "1"}});
   flags.LoadQuiet();
   EXPECT_EQ(Overlays(flags).size(), 6u);
-  EXPECT_EQ(IndexOf(flags.log, "D Draw " + std::to_string(flags.form.state().logoSprite)), -1);
+  EXPECT_EQ(IndexOf(flags.log, "D Draw " + std::to_string(flags.show.state().logo_sprite)), -1);
 
   ShowRig logo({{"FlagsLogo", "1"}, {"LogoName", "/pics/mine.bmp"}});
   logo.LoadQuiet();
   // A one-frame logo steps back onto its only frame.
-  const SpriteId id = logo.form.state().logoSprite;
+  const SpriteId id = logo.show.state().logo_sprite;
   EXPECT_EQ(Overlays(logo), (CallLog{"D DelayElapsed " + std::to_string(id), "D NextFrame " + std::to_string(id),
                                      "D Draw " + std::to_string(id)}));
   EXPECT_EQ(logo.sprite(id).drawn, std::vector<int>{1});

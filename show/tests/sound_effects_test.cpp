@@ -29,7 +29,7 @@ TEST(SoundSession, LoadsByTheSoundSwitches) {
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "shoot " << c.shoot << " explode " << c.explode);
     ShowRig rig({{"SoundShoot", c.shoot}, {"SoundExplode", c.explode}, {"Volume", c.volume}});
-    rig.form.Load();
+    rig.show.Load();
     CallLog calls = Filter(rig.log, "S ");
     calls.erase(calls.begin());  // "S SetVisible 0"
     EXPECT_EQ(calls, c.calls);
@@ -39,18 +39,18 @@ TEST(SoundSession, LoadsByTheSoundSwitches) {
 TEST(SoundSession, LaunchSoundsOffWhenNotLoaded) {
   ShowRig rig({{"SoundShoot", "0"}});
   rig.LoadQuiet();
-  rig.state().trailerActive[9] = true;
-  rig.state().rocketBursting[1] = true;
+  rig.state().rockets[9].rising = true;
+  rig.state().rockets[1].burst.active = true;
   EXPECT_EQ(Filter(rig.Frame(), "S "), CallLog{"S Play 101 -1 -1"});  // pop1 only
 }
 
 TEST(SoundSession, CutOffSilencesLaunchesAndBursts) {
   ShowRig rig({{"SoundDis", "1"}, {"DisableSoundIn", "2"}});
   rig.LoadQuiet();
-  rig.form.Timer1Tick();
-  rig.form.Timer1Tick();
-  rig.state().trailerActive[9] = true;
-  rig.state().airburstActive[4] = true;
+  rig.show.SecondTick();
+  rig.show.SecondTick();
+  rig.state().rockets[9].rising = true;
+  rig.state().airbursts[4].burst.active = true;
   EXPECT_TRUE(Filter(rig.Frame(), "S ").empty());
   // The stored settings are not touched.
   EXPECT_TRUE(Filter(rig.log, "W ").empty());

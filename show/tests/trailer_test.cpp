@@ -7,7 +7,7 @@ namespace lumivane::testing {
 namespace {
 
 void PutSparks(ShowRig& rig, int rocket, int y) {
-  for (const SpriteId spark : rig.state().trailerSparks[rocket]) rig.sprite(spark).y = y;
+  for (const SpriteId spark : rig.state().rockets[rocket].sparks) rig.sprite(spark).y = y;
 }
 
 TEST(Trailer, EverySparkReadThenMovedUp16To32) {
@@ -17,9 +17,9 @@ TEST(Trailer, EverySparkReadThenMovedUp16To32) {
     rig.LoadQuiet();
     rig.random.fallback = r;
     PutSparks(rig, 3, 400);
-    Form1TestAccess::MoveTrailer(rig.form, 3);
+    ShowTestAccess::TrailerStep(rig.show, 3);
     CallLog expected;
-    for (const SpriteId spark : rig.state().trailerSparks[3]) {
+    for (const SpriteId spark : rig.state().rockets[3].sparks) {
       expected.push_back("D GetY " + std::to_string(spark));
       expected.push_back("D MoveUp " + std::to_string(spark) + " " + std::to_string(step));
       EXPECT_EQ(rig.sprite(spark).y, 400 - step);
@@ -36,9 +36,9 @@ TEST(Trailer, SightedAtOrAboveTheRocketsTopLine) {
       ShowRig rig;
       rig.LoadQuiet();
       PutSparks(rig, rocket, 400);
-      rig.sprite(rig.state().trailerSparks[rocket][0]).y = y;
-      Form1TestAccess::MoveTrailer(rig.form, rocket);
-      EXPECT_EQ(rig.state().trailerTopCount[rocket], sighted);
+      rig.sprite(rig.state().rockets[rocket].sparks[0]).y = y;
+      ShowTestAccess::TrailerStep(rig.show, rocket);
+      EXPECT_EQ(rig.state().rockets[rocket].sightings, sighted);
     }
   }
 }
@@ -48,11 +48,11 @@ TEST(Trailer, CrossingSparkIsSightedOnTheNextCall) {
   rig.LoadQuiet();
   rig.random.fallback = 0;
   PutSparks(rig, 1, 400);
-  rig.sprite(rig.state().trailerSparks[1][0]).y = 140;
-  Form1TestAccess::MoveTrailer(rig.form, 1);
-  EXPECT_EQ(rig.state().trailerTopCount[1], 0);
-  Form1TestAccess::MoveTrailer(rig.form, 1);
-  EXPECT_EQ(rig.state().trailerTopCount[1], 1);
+  rig.sprite(rig.state().rockets[1].sparks[0]).y = 140;
+  ShowTestAccess::TrailerStep(rig.show, 1);
+  EXPECT_EQ(rig.state().rockets[1].sightings, 0);
+  ShowTestAccess::TrailerStep(rig.show, 1);
+  EXPECT_EQ(rig.state().rockets[1].sightings, 1);
 }
 
 TEST(Trailer, TwentiethSightingEndsTheRiseAndSendsOnlyThatSparkBack) {
@@ -60,17 +60,17 @@ TEST(Trailer, TwentiethSightingEndsTheRiseAndSendsOnlyThatSparkBack) {
   rig.LoadQuiet();
   rig.random.fallback = 0;
   ShowState& s = rig.state();
-  s.trailerActive[2] = true;
-  s.trailerTopCount[2] = 5;
-  s.rocketX[2] = 600;
+  s.rockets[2].rising = true;
+  s.rockets[2].sightings = 5;
+  s.rockets[2].burst.x = 600;
   PutSparks(rig, 2, 100);
-  Form1TestAccess::MoveTrailer(rig.form, 2);
+  ShowTestAccess::TrailerStep(rig.show, 2);
 
-  EXPECT_FALSE(s.trailerActive[2]);
-  EXPECT_TRUE(s.rocketBursting[2]);
+  EXPECT_FALSE(s.rockets[2].rising);
+  EXPECT_TRUE(s.rockets[2].burst.active);
   // Sparks 15 … 20 were still stepped and counted after the count was cleared.
-  EXPECT_EQ(s.trailerTopCount[2], 6);
-  const auto& sparks = s.trailerSparks[2];
+  EXPECT_EQ(s.rockets[2].sightings, 6);
+  const auto& sparks = s.rockets[2].sparks;
   const std::string s14 = std::to_string(sparks[14]);
   const int placed = IndexOf(rig.log, "D SetX " + s14 + " 601");
   ASSERT_GE(placed, 2);
@@ -91,11 +91,11 @@ TEST(Trailer, RocketsRiseAndBurstInAFullShow) {
   int bursts = 0;
   bool was_bursting = false;
   for (int second = 0; second < 120; ++second) {
-    rig.form.Timer1Tick();
-    rig.form.Timer2Tick();
+    rig.show.SecondTick();
+    rig.show.LaunchTick();
     for (int frame = 0; frame < 30; ++frame) {
-      rig.form.OnFrame();
-      const bool bursting = rig.form.state().rocketBursting[1];
+      rig.show.OnFrame();
+      const bool bursting = rig.show.state().rockets[1].burst.active;
       if (bursting && !was_bursting) ++bursts;
       was_bursting = bursting;
     }

@@ -12,17 +12,16 @@
 #include "engines/mixer.h"
 #include "engines/software_display.h"
 #include "engines/text_freetype.h"
-#include "platform/linux/frame_clock.h"
 #include "platform/linux/linux_host.h"
-#include "platform/linux/motion_filter.h"
 #include "platform/linux/paths.h"
 #include "platform/linux/sdl/sdl_audio.h"
 #include "platform/linux/sdl/sdl_output.h"
 #include "platform/linux/sdl/x11_server.h"
 #include "settings/ini_store.h"
 #include "settings/memory_store.h"
-#include "show/form1.h"
 #include "show/random.h"
+#include "show/show.h"
+#include "show/show_driver.h"
 
 #ifndef LUMIVANE_INSTALLED_ASSETS
 #define LUMIVANE_INSTALLED_ASSETS ""
@@ -76,10 +75,17 @@ std::string PrepareSettingsFile() {
 }
 
 // The pointer's screen position, to tell real movement from motion SDL reports on its own.
-MotionFilter::Point PointerOnScreen() {
+ScreenPoint PointerOnScreen() {
   int x = 0, y = 0;
   SDL_GetGlobalMouseState(&x, &y);
   return {x, y};
+}
+
+// The performance counter in milliseconds, split so the multiplication cannot overflow.
+DriverMs DriverNow() {
+  static const std::uint64_t frequency = SDL_GetPerformanceFrequency() ? SDL_GetPerformanceFrequency() : 1000;
+  const std::uint64_t c = SDL_GetPerformanceCounter();
+  return c / frequency * 1000 + c % frequency * 1000 / frequency;
 }
 
 struct Stats {
@@ -89,46 +95,27 @@ struct Stats {
 
 class EventLoop {
  public:
-  EventLoop(Form1& form, SoftwareDisplay& display, SdlOutput& output, LinuxHost& host, bool ends_on_input)
-      : form_(form), display_(display), output_(output), host_(host), ends_on_input_(ends_on_input), motion_(PointerOnScreen()) {}
+  EventLoop(Show& show, SoftwareDisplay& display, SdlOutput& output, LinuxHost& host, bool ends_on_input)
+      : show_(show), display_(display), output_(output), host_(host), ends_on_input_(ends_on_input),
+        driver_(show, kFramesPerSecond) {}
 
   Stats Run() {
-    const std::uint64_t freq = SDL_GetPerformanceFrequency();
-    const std::uint64_t start = SDL_GetPerformanceCounter();
-    // The first frame at once, the rest on the grid from there.
-    const std::uint64_t period = PeriodFor(freq, kFramesPerSecond);
-    Deadline frame(start - period, period);
-    Deadline second(start, freq);
-    Stats stats;
+    driver_.Start(DriverNow(), PointerOnScreen());
     while (!host_.end_requested()) {
       SDL_Event e;
       while (!host_.end_requested() && SDL_PollEvent(&e)) Dispatch(e);
       if (host_.end_requested()) break;
       if (ForeignWindowGone()) {
         // The window we drew into was destroyed by its owner: nothing left to show.
-        form_.CloseDown();
+        show_.CloseDown();
         host_.EndProgram();
         break;
       }
-      std::uint64_t now = SDL_GetPerformanceCounter();
-      // Timers before the frame when both are due, as one message loop would deliver them.
-      if (second.Take(now)) {
-        form_.Timer1Tick();
-        if (host_.end_requested()) break;
-        form_.Timer2Tick();
-        if (host_.end_requested()) break;
-      }
-      if (frame.Take(now)) {
-        display_.RaiseFrame();
-        ++stats.frames;
-      }
-      now = SDL_GetPerformanceCounter();
-      const std::uint64_t next = frame.next() < second.next() ? frame.next() : second.next();
-      const std::uint32_t wait = WaitMsUntil(now, next, freq);
-      if (wait > 0 && !host_.end_requested() && SDL_WaitEventTimeout(&e, int(wait))) Dispatch(e);
+      const ShowDriver::Step step = driver_.Advance(DriverNow());
+      if (step.ended || host_.end_requested()) break;
+      if (step.wait_ms > 0 && SDL_WaitEventTimeout(&e, int(step.wait_ms))) Dispatch(e);
     }
-    stats.dropped = frame.dropped();
-    return stats;
+    return {driver_.frames(), driver_.frame_grid().dropped()};
   }
 
  private:
@@ -143,30 +130,31 @@ class EventLoop {
         break;
       case SDL_QUIT:
         // The window was closed or the process was asked to stop (SIGTERM from XScreenSaver).
-        form_.CloseDown();
+        show_.CloseDown();
         host_.EndProgram();
         break;
       case SDL_KEYDOWN:
-        if (ends_on_input_) display_.RaiseKeyDown(e.key.keysym.sym, e.key.keysym.mod);
+        if (ends_on_input_) driver_.Key(DriverNow(), e.key.keysym.sym, e.key.keysym.mod);
         break;
       case SDL_MOUSEBUTTONDOWN:
-        if (ends_on_input_) display_.RaiseMouseDown(e.button.button, int(SDL_GetModState()), e.button.x, e.button.y);
+        if (ends_on_input_) driver_.Click(DriverNow(), e.button.button, int(SDL_GetModState()), e.button.x, e.button.y);
         break;
       case SDL_MOUSEMOTION:
-        if (ends_on_input_ && motion_.Moved(PointerOnScreen()))
-          display_.RaiseMouseMove(int(e.motion.state), int(SDL_GetModState()), e.motion.x, e.motion.y);
+        if (ends_on_input_)
+          driver_.Pointer(DriverNow(), PointerOnScreen(), int(e.motion.state), int(SDL_GetModState()), e.motion.x,
+                          e.motion.y);
         break;
       default:
         break;
     }
   }
 
-  Form1& form_;
+  Show& show_;
   SoftwareDisplay& display_;
   SdlOutput& output_;
   LinuxHost& host_;
   bool ends_on_input_;
-  MotionFilter motion_;
+  ShowDriver driver_;
 };
 
 WindowKind KindFor(LinuxMode mode) {
@@ -235,15 +223,15 @@ int RunSdlShow(const LinuxOptions& options, double started_ms) {
     else store = std::make_unique<IniFileStore>(settings_path);
 
     Random random(std::uint64_t(std::time(nullptr)) ^ (std::uint64_t(SDL_GetPerformanceCounter()) << 20));
-    Form1 form(host, display, mixer, *store, random, FindAssets(options));
-    display.SetEventSink(&form);
-    form.Load();
+    Show show(host, display, mixer, *store, random, FindAssets(options));
+    display.SetEventSink(&show);
+    show.Load();
 
     Stats stats;
     if (!host.end_requested()) {
       host.SetWindowVisible(true);
       host.SetScreenSaverRunning(true);
-      stats = EventLoop(form, display, output, host, options.EndsOnInput()).Run();
+      stats = EventLoop(show, display, output, host, options.EndsOnInput()).Run();
     }
     display.SetEventSink(nullptr);
     audio.Close();

@@ -217,14 +217,16 @@ else
   fail "second show did not start"
 fi
 stop_saver
+# The pointer rests at a known place when the show starts: that is where movement is counted
+# from, so the very first movement already counts.
+xdotool mousemove 50 50
 start_saver move "$wine_assets" /s
 if wait_for 60 has_line "$(trace_of move)" "ssr true"; then
   sleep 1
-  xdotool mousemove 100 100; sleep 0.3
-  xdotool mousemove 120 110; sleep 0.3
-  check "one movement does not end the show" running
-  for p in "200 150" "300 200" "400 250" "500 300"; do xdotool mousemove $p; sleep 0.3; done
-  check "a few movements within ten seconds end the show (MouseSens 4)" wait_for 5 ended
+  for p in "100 100" "120 110" "140 120"; do xdotool mousemove $p; sleep 0.3; done
+  check "three movements do not end the show (MouseSens 4)" running
+  xdotool mousemove 160 130
+  check "the fourth movement ends it: the first movement counted" wait_for 5 ended
   check "movement ending went through the exit path" in_order "$(trace_of move)" "ssr false" "cursor shown" "end"
 else
   fail "third show did not start"

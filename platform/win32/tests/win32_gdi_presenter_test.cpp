@@ -97,5 +97,27 @@ TEST(GdiPresenter, BlackBeforeTheFirstPictureAndAfterABadOne) {
   presenter.Paint(after.dc(), 0, -3);  // nothing to paint into: no crash
 }
 
+TEST(FitKeepingAspect, CentresWithBars) {
+  struct Case {
+    int tw, th;
+    FitBox expected;
+  };
+  const Case cases[] = {
+      {800, 600, {0, 0, 800, 600}},
+      {1024, 768, {0, 0, 1024, 768}},
+      {1920, 1080, {240, 0, 1440, 1080}},
+      {1280, 1024, {0, 32, 1280, 960}},
+      {600, 800, {0, 175, 600, 450}},
+      {1, 1, {0, 0, 1, 1}},
+      {3, 1000, {0, 499, 3, 2}},
+      {0, 600, {}},
+      {800, -1, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FitKeepingAspect(800, 600, c.tw, c.th), c.expected) << c.tw << "x" << c.th;
+  }
+  EXPECT_EQ(FitKeepingAspect(0, 600, 800, 600), FitBox{});
+}
+
 }  // namespace
 }  // namespace lumivane::win32

@@ -40,7 +40,6 @@ class PowerHookTest : public ::testing::Test {
                               nullptr);
     ASSERT_NE(window_, nullptr);
     g_seen.clear();
-    hook_.rearm_timer = [this] { ++rearmed_; };
     hook_.keep_user_power_off = [this] { return keep_; };
     ASSERT_TRUE(InstallPowerHook(window_, &hook_));
   }
@@ -50,7 +49,6 @@ class PowerHookTest : public ::testing::Test {
 
   HWND window_ = nullptr;
   PowerHook hook_;
-  int rearmed_ = 0;
   bool keep_ = false;
 };
 
@@ -61,20 +59,17 @@ TEST_F(PowerHookTest, MonitorPowerRequest) {
     WPARAM wparam;
     LPARAM lparam;
     bool reaches_window;
-    int rearmed;
   };
   const Case cases[] = {
-      {"kept on: swallowed, timer re-armed", false, SC_MONITORPOWER, 2, false, 1},
-      {"user power-off wins: passed on with its lParam", true, SC_MONITORPOWER, 2, true, 1},
-      {"low bits set: not the request, passed on", false, SC_MONITORPOWER | 1, 2, true, 0},
-      {"another system command", false, SC_SCREENSAVE, 0, true, 0},
+      {"kept on: swallowed", false, SC_MONITORPOWER, 2, false},
+      {"user power-off wins: passed on with its lParam", true, SC_MONITORPOWER, 2, true},
+      {"low bits set: not the request, passed on", false, SC_MONITORPOWER | 1, 2, true},
+      {"another system command", false, SC_SCREENSAVE, 0, true},
   };
   for (const Case& c : cases) {
     g_seen.clear();
-    rearmed_ = 0;
     keep_ = c.keep_user_power_off;
     const LRESULT result = SendMessageW(window_, WM_SYSCOMMAND, c.wparam, c.lparam);
-    EXPECT_EQ(rearmed_, c.rearmed) << c.name;
     if (c.reaches_window) {
       ASSERT_EQ(g_seen.size(), 1u) << c.name;
       EXPECT_EQ(g_seen[0].wparam, c.wparam) << c.name;
@@ -92,7 +87,6 @@ TEST_F(PowerHookTest, OtherMessagesPassUnchanged) {
   ASSERT_EQ(g_seen.size(), 1u);
   EXPECT_EQ(g_seen[0].wparam, WPARAM(11));
   EXPECT_EQ(g_seen[0].lparam, LPARAM(-5));
-  EXPECT_EQ(rearmed_, 0);
 }
 
 TEST_F(PowerHookTest, InstallsOnceAndComesOff) {
@@ -101,7 +95,6 @@ TEST_F(PowerHookTest, InstallsOnceAndComesOff) {
   EXPECT_FALSE(InstallPowerHook(nullptr, &other));
   RemovePowerHook(window_);
   SendMessageW(window_, WM_SYSCOMMAND, SC_MONITORPOWER, 2);
-  EXPECT_EQ(rearmed_, 0);
   EXPECT_EQ(g_seen.size(), 1u);
   EXPECT_TRUE(InstallPowerHook(window_, &hook_));
 }

@@ -96,18 +96,34 @@ TEST_F(ShowSessionTest, InputEndsTheShowThroughItsExitPath) {
   }
 }
 
+// The window lies at the screen's origin, so its client positions are screen positions; the
+// pointer's position at the start of the show is the reference.
+LPARAM PointerAt(POINT start, int dx, int dy) { return MAKELPARAM(start.x + dx, start.y + dy); }
+
 TEST_F(ShowSessionTest, OnlyRealPointerMovementCounts) {
   Make();
   ASSERT_TRUE(session_->Load());  // seeding sets "MouseSens" to 4
-  // The first report and reports without movement do not count.
-  RunWith({{WM_MOUSEMOVE, MAKELPARAM(100, 100)}, {WM_MOUSEMOVE, MAKELPARAM(100, 100)},
-           {WM_MOUSEMOVE, MAKELPARAM(101, 100)}, {WM_MOUSEMOVE, MAKELPARAM(101, 100)},
-           {WM_MOUSEMOVE, MAKELPARAM(102, 101)}, {WM_MOUSEMOVE, MAKELPARAM(103, 101)}});
-  EXPECT_EQ(session_->form().move_count(), 3);
+  POINT start{};
+  ASSERT_TRUE(GetCursorPos(&start));
+  // Reports at the start position and reports without movement do not count.
+  RunWith({{WM_MOUSEMOVE, PointerAt(start, 0, 0)}, {WM_MOUSEMOVE, PointerAt(start, 0, 0)},
+           {WM_MOUSEMOVE, PointerAt(start, 1, 0)}, {WM_MOUSEMOVE, PointerAt(start, 1, 0)},
+           {WM_MOUSEMOVE, PointerAt(start, 2, 1)}});
+  EXPECT_EQ(session_->show().move_count(), 2);
   EXPECT_FALSE(session_->ended());
-  RunWith({{WM_MOUSEMOVE, MAKELPARAM(103, 101)}, {WM_MOUSEMOVE, MAKELPARAM(90, 90)}});
+  RunWith({{WM_MOUSEMOVE, PointerAt(start, 3, 1)}, {WM_MOUSEMOVE, PointerAt(start, 3, 1)},
+           {WM_MOUSEMOVE, PointerAt(start, 20, 20)}});
   EXPECT_TRUE(session_->ended());
   EXPECT_EQ(ends_, 1);
+}
+
+TEST_F(ShowSessionTest, TheFirstRealMovementCounts) {
+  Make();
+  ASSERT_TRUE(session_->Load());
+  POINT start{};
+  ASSERT_TRUE(GetCursorPos(&start));
+  RunWith({{WM_MOUSEMOVE, PointerAt(start, 15, 10)}});
+  EXPECT_EQ(session_->show().move_count(), 1);
 }
 
 TEST_F(ShowSessionTest, InputBeforeTheLoadIsIgnored) {
@@ -125,10 +141,10 @@ void CALLBACK QuitFromTimer(HWND, UINT, UINT_PTR id, DWORD) {
 TEST_F(ShowSessionTest, TheStartUpTimerTicks) {
   Make();
   ASSERT_TRUE(session_->Load());
-  // Quit from a thread timer after a second and a half; Timer1 is due after one second.
+  // Quit from a thread timer after a second and a half; the second tick is due after one second.
   SetTimer(nullptr, 0, 1500, &QuitFromTimer);
   session_->Run();
-  EXPECT_GE(session_->form().show_seconds(), 1);
+  EXPECT_GE(session_->show().show_seconds(), 1);
   EXPECT_FALSE(session_->ended());
 }
 

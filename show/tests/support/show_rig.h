@@ -1,25 +1,25 @@
-// A show window wired to fakes, with settings a test can override before the load.
+// A show wired to fakes, with settings a test can override before the load.
 #pragma once
 
 #include <initializer_list>
 #include <map>
 #include <string>
 
-#include "show/form1.h"
+#include "show/show.h"
 #include "support/fakes.h"
 
 namespace lumivane {
 
-// Reaches the window's state so a test can set up a situation directly.
-class Form1TestAccess {
+// Reaches the show's state so a test can set up a situation directly.
+class ShowTestAccess {
  public:
-  static ShowState& state(Form1& f) { return f.s_; }
-  static ShowSettings& settings(Form1& f) { return f.settings_; }
-  static void MoveTrailer(Form1& f, int rocket) { f.CallMoveTrailer(rocket); }
-  static BufferId pop(const Form1& f) { return f.SoundPopBuffer_; }
-  static BufferId pop2(const Form1& f) { return f.SoundPop2Buffer_; }
-  static BufferId shoot(const Form1& f) { return f.SoundShootBuffer_; }
-  static BufferId shoot2(const Form1& f) { return f.SoundShoot2Buffer_; }
+  static ShowState& state(Show& s) { return s.s_; }
+  static ShowSettings& settings(Show& s) { return s.settings_; }
+  static void TrailerStep(Show& s, int rocket) { s.TrailerStep(rocket); }
+  static BufferId pop(const Show& s) { return s.pop_buffer_; }
+  static BufferId pop2(const Show& s) { return s.pop2_buffer_; }
+  static BufferId shoot(const Show& s) { return s.shoot_buffer_; }
+  static BufferId shoot2(const Show& s) { return s.shoot2_buffer_; }
 };
 
 namespace testing {
@@ -41,7 +41,7 @@ struct ShowRig {
   FakeSound sound{log};
   MemoryStore store{log};
   ScriptedRandom random;
-  Form1 form{host, display, sound, store, random, kAssets};
+  Show show{host, display, sound, store, random, kAssets};
 
   using Overrides = std::initializer_list<std::pair<std::string, std::string>>;
   explicit ShowRig(Overrides overrides = {}, bool seeded = true) {
@@ -52,19 +52,19 @@ struct ShowRig {
     for (const auto& [key, value] : overrides) store.Put("Startup", key, value);
   }
 
-  // Loads the window and forgets the calls the load made.
+  // Loads the show and forgets the calls the load made.
   void LoadQuiet() {
-    form.Load();
+    show.Load();
     log.clear();
   }
 
-  ShowState& state() { return Form1TestAccess::state(form); }
-  ShowSettings& settings() { return Form1TestAccess::settings(form); }
+  ShowState& state() { return ShowTestAccess::state(show); }
+  ShowSettings& settings() { return ShowTestAccess::settings(show); }
   FakeSprite& sprite(SpriteId id) { return display.sprite(id); }
   // Everything one frame asks of the engines.
   CallLog Frame() {
     log.clear();
-    form.OnFrame();
+    show.OnFrame();
     return log;
   }
 };

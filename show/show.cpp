@@ -1,6 +1,6 @@
-// The show window's life cycle: load, the start-up timer, the input that ends the show, unload
+// The show's life cycle: load, the start-up timer, the input that ends the show, unload
 // and shutdown.
-#include "show/form1.h"
+#include "show/show.h"
 
 #include <utility>
 
@@ -10,8 +10,8 @@ namespace lumivane {
 
 using tables::Shell;
 
-Form1::Form1(Host& host, DisplayEngine& display, SoundEngine& sound, SettingsStore& store,
-             Random& random, std::string asset_folder)
+Show::Show(Host& host, DisplayEngine& display, SoundEngine& sound, SettingsStore& store,
+           Random& random, std::string asset_folder)
     : host_(host),
       display_(display),
       sound_(sound),
@@ -21,105 +21,102 @@ Form1::Form1(Host& host, DisplayEngine& display, SoundEngine& sound, SettingsSto
   display_.SetEventSink(this);
 }
 
-Form1::~Form1() { display_.SetEventSink(nullptr); }
+Show::~Show() { display_.SetEventSink(nullptr); }
 
-void Form1::Load() {
+void Show::Load() {
   if (loaded_) return;
   loaded_ = true;
   host_.InstallPowerHook();
-  if (NeedsSeeding(store_)) SetRegistry();
+  if (NeedsSeeding(store_)) SeedSettings(store_);
   InitShowState();
   // The clock would otherwise read midnight until the first start-up tick.
-  TimeOfDay_ = host_.TimeOfDay();
+  time_of_day_ = host_.TimeOfDay();
   display_.SetVisible(false);
   sound_.SetVisible(false);
   host_.SetWindowVisible(false);
   settings_ = ReadShowSettings(store_);
   host_.ShowCursor(false);
   cursor_hidden_ = true;
-  OpenDirectDrawSession();
-  OpenDirectSoundSession();
+  CreateSprites();
+  LoadSounds();
   // Without a display there are no sprites to run the show on: end it the way input does,
   // after the failure message has been shown.
   if (!display_open_) EndShow();
 }
 
-void Form1::SetRegistry() { SeedSettings(store_); }
-
-void Form1::InitShowState() {
+void Show::InitShowState() {
   s_ = ShowState{};
-  s_.trailerStepMs = tables::kTrailerStepMs;
   for (const auto& [rocket, airburst] : tables::kPairs) {
-    s_.rocketX[rocket] = tables::kRockets[rocket].x;
-    s_.rocketApexY[rocket] = std::int16_t(tables::kRockets[rocket].apex_y);
-    s_.rocketSoundPending[rocket] = true;
-    s_.airburstX[airburst] = tables::kAirbursts[airburst].x;
-    s_.airburstY[airburst] = std::int16_t(tables::kAirbursts[airburst].y);
+    s_.rockets[rocket].burst.x = tables::kRockets[rocket].x;
+    s_.rockets[rocket].burst.y = std::int16_t(tables::kRockets[rocket].apex_y);
+    s_.rockets[rocket].sound_pending = true;
+    s_.airbursts[airburst].burst.x = tables::kAirbursts[airburst].x;
+    s_.airbursts[airburst].burst.y = std::int16_t(tables::kAirbursts[airburst].y);
   }
 }
 
-void Form1::Timer1Tick() {
+void Show::SecondTick() {
   if (!loaded_ || ended_ || unloaded_) return;
-  TimeOfDay_ = host_.TimeOfDay();
-  ++showSeconds_;
-  if (showSeconds_ > tables::kShowSecondsMax) showSeconds_ = tables::kShowSecondsRestart;
+  time_of_day_ = host_.TimeOfDay();
+  ++show_seconds_;
+  if (show_seconds_ > tables::kShowSecondsMax) show_seconds_ = tables::kShowSecondsRestart;
 
-  if (settings_.SoundDis == 1 && showSeconds_ == settings_.DisableSoundIn) {
+  if (settings_.SoundDis == 1 && show_seconds_ == settings_.DisableSoundIn) {
     settings_.SoundShoot = 0;
     settings_.SoundExplode = 0;
   }
 
   for (const auto& row : tables::kStagger) {
-    if (row.second != showSeconds_) continue;
+    if (row.second != show_seconds_) continue;
     const int n = row.shell.number;
     if (row.shell.kind == Shell::kRocket) {
-      s_.rocketEnabled[n] = true;
-      s_.trailerActive[n] = true;
+      s_.rockets[n].enabled = true;
+      s_.rockets[n].rising = true;
     } else {
-      s_.airburstEnabled[n] = true;
-      s_.airburstActive[n] = true;
+      s_.airbursts[n].enabled = true;
+      s_.airbursts[n].burst.active = true;
     }
   }
 }
 
-void Form1::OnMouseMove(int32_t, int32_t, int32_t, int32_t) {
+void Show::OnMouseMove(int32_t, int32_t, int32_t, int32_t) {
   if (!loaded_ || ended_ || unloaded_) return;
-  CountUp(MoveCount_);
-  if (MoveCount_ == settings_.MouseSens) {
+  CountUp(move_count_);
+  if (move_count_ == settings_.MouseSens) {
     EndShow();
     return;
   }
   const double now = host_.TimeOfDay();
-  if (MoveWindowStart_ == 0) {
-    MoveWindowStart_ = RoundHalfEven(now);
+  if (move_window_start_ == 0) {
+    move_window_start_ = RoundHalfEven(now);
     return;
   }
-  double age = now - MoveWindowStart_;
+  double age = now - move_window_start_;
   // The time of day restarts at midnight; a window opened before it is measured across it.
   if (age < -tables::kSecondsPerDay / 2) age += tables::kSecondsPerDay;
   if (age > tables::kMoveWindowSeconds) {
-    MoveWindowStart_ = 0;
-    MoveCount_ = 0;
+    move_window_start_ = 0;
+    move_count_ = 0;
   }
 }
 
-void Form1::OnMouseDown(int32_t, int32_t, int32_t, int32_t) {
+void Show::OnMouseDown(int32_t, int32_t, int32_t, int32_t) {
   if (!loaded_ || ended_ || unloaded_) return;
   EndShow();
 }
 
-void Form1::OnKeyDown(int32_t, int32_t) {
+void Show::OnKeyDown(int32_t, int32_t) {
   if (!loaded_ || ended_ || unloaded_) return;
   EndShow();
 }
 
-void Form1::EndShow() {
+void Show::EndShow() {
   sound_.StopAll();
   ReleaseBuffers();
   CloseDown();
 }
 
-void Form1::Unload() {
+void Show::Unload() {
   if (unloaded_) return;
   unloaded_ = true;
   ReleaseBuffers();
@@ -130,7 +127,7 @@ void Form1::Unload() {
   }
 }
 
-void Form1::CloseDown() {
+void Show::CloseDown() {
   if (ended_) return;
   // Set first: whatever the host does while closing its other windows, nothing of the show
   // runs again.

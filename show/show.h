@@ -1,4 +1,4 @@
-// The show window: loads the sprites and sounds, runs the frame cycle, the launch timer and the
+// The show: loads the sprites and sounds, runs the frame cycle, the launch timer and the
 // start-up timer, and ends the show on input. Portable: it reaches the system only through Host.
 #pragma once
 
@@ -11,30 +11,29 @@
 #include "settings/store.h"
 #include "show/host.h"
 #include "show/random.h"
+#include "show/show_driver.h"
 #include "show/show_state.h"
 #include "show/show_tables.h"
 
 namespace lumivane {
 
-class Form1 : public DisplayEvents {
+class Show : public DrivenShow {
  public:
   // asset_folder ends with the host's path separator ("C:\\Ondrevik\\Tamberlin\\Lumivane\\" on
-  // Windows); file names are appended to it. The window registers itself as the display
+  // Windows); file names are appended to it. The show registers itself as the display
   // engine's event sink here and withdraws in its destructor, so the engine must outlive it.
-  Form1(Host& host, DisplayEngine& display, SoundEngine& sound, SettingsStore& store, Random& random,
-        std::string asset_folder);
-  ~Form1() override;
+  Show(Host& host, DisplayEngine& display, SoundEngine& sound, SettingsStore& store, Random& random,
+       std::string asset_folder);
+  ~Show() override;
 
-  // The load handler (Form_Load): power hook, first-run seeding, show state, settings, cursor,
-  // display and sprites, sound buffers. When the display cannot be opened the message is shown
-  // and the load ends the show (ended() is then true on return).
+  // The load: power hook, first-run seeding, show state, settings, cursor, display and sprites,
+  // sound buffers. When the display cannot be opened the message is shown and the load ends the
+  // show (ended() is then true on return).
   void Load();
-  // The two one-second timers.
-  void Timer1Tick();
-  void Timer2Tick();
-  // The monitor-power hook re-arms Timer1.
-  void EnableTimer1() { timer1_enabled_ = true; }
-  bool timer1_enabled() const { return timer1_enabled_; }
+  // The two one-second timers: the start-up timer (clock, staggered start, sound cut-off) and
+  // the launch timer.
+  void SecondTick() override;
+  void LaunchTick() override;
 
   // Display engine events.
   void OnFrame() override;
@@ -42,26 +41,25 @@ class Form1 : public DisplayEvents {
   void OnMouseDown(int32_t button, int32_t shift, int32_t x, int32_t y) override;
   void OnKeyDown(int32_t key_code, int32_t shift) override;
 
-  // The unload handler; runs once, also when the host closes the window some other way.
+  // The unload; runs once, also when the host closes the show some other way.
   void Unload();
   // Restores the system and ends the program.
   void CloseDown();
-  bool ended() const { return ended_; }
+  bool ended() const override { return ended_; }
 
   // Read-only views for hosts that report on a running show (soak runs, traces) and for tests.
   const ShowState& state() const { return s_; }
   const ShowSettings& settings() const { return settings_; }
-  std::int32_t show_seconds() const { return showSeconds_; }
-  std::int16_t move_count() const { return MoveCount_; }
+  std::int32_t show_seconds() const { return show_seconds_; }
+  std::int16_t move_count() const { return move_count_; }
 
  private:
-  friend class Form1TestAccess;
+  friend class ShowTestAccess;
 
   // Load steps.
-  void SetRegistry();
   void InitShowState();
-  void OpenDirectDrawSession();
-  void OpenDirectSoundSession();
+  void CreateSprites();
+  void LoadSounds();
   void BuildBurstSprites();
   void BuildTrailers();
   void BuildFlagsAndLogo();
@@ -79,17 +77,7 @@ class Form1 : public DisplayEvents {
   void ResetSparks(int rocket);
   void PlaceSpark(int rocket, SpriteId spark);
 
-  // Trailer steps, one per rocket, over one shared step.
-  void MoveTrailer();
-  void MoveTrailer2();
-  void MoveTrailer3();
-  void MoveTrailer4();
-  void MoveTrailer5();
-  void MoveTrailer6();
-  void MoveTrailer7();
-  void MoveTrailer8();
-  void MoveTrailer9();
-  void CallMoveTrailer(int rocket);
+  // One step of a rocket's trailer.
   void TrailerStep(int rocket);
 
   // Sound.
@@ -107,7 +95,6 @@ class Form1 : public DisplayEvents {
   SettingsStore& store_;
   Random& random_;
   std::string asset_folder_;
-  bool timer1_enabled_ = true;
   bool ended_ = false;
 
   bool loaded_ = false;
@@ -119,16 +106,17 @@ class Form1 : public DisplayEvents {
   ShowSettings settings_;
 
   // Life cycle.
-  std::int32_t showSeconds_ = 0;
-  double TimeOfDay_ = 0;
-  std::int16_t MoveCount_ = 0;
-  std::int32_t MoveWindowStart_ = 0;
+  std::int32_t show_seconds_ = 0;
+  double time_of_day_ = 0;  // as the clock shows it
+  // Pointer movements counted towards "MouseSens", and the time of day the count began.
+  std::int16_t move_count_ = 0;
+  std::int32_t move_window_start_ = 0;
 
   // Sound buffers; 0 until loaded.
-  BufferId SoundShootBuffer_ = 0;
-  BufferId SoundShoot2Buffer_ = 0;
-  BufferId SoundPopBuffer_ = 0;
-  BufferId SoundPop2Buffer_ = 0;
+  BufferId shoot_buffer_ = 0;
+  BufferId shoot2_buffer_ = 0;
+  BufferId pop_buffer_ = 0;
+  BufferId pop2_buffer_ = 0;
 };
 
 }  // namespace lumivane
