@@ -38,10 +38,11 @@ abort() { fail "$*"; finish; }
 wait_for() {  # seconds, command...
   local seconds=$1; shift
   local end
-  end=$(( $(date +%s%N) + $(awk -v s="$seconds" 'BEGIN { printf "%d", s * 1e9 }') ))
+  # In milliseconds: awk's integers may stop at 2^31.
+  end=$(( $(date +%s%3N) + $(awk -v s="$seconds" 'BEGIN { printf "%d", s * 1000 }') ))
   while true; do
     "$@" && return 0
-    [ "$(date +%s%N)" -lt "$end" ] || return 1
+    [ "$(date +%s%3N)" -lt "$end" ] || return 1
     sleep 0.1
   done
 }

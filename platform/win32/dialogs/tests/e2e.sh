@@ -24,13 +24,14 @@ need_tools Xvfb xwd convert xdotool
 
 e2e_begin "$work"
 start_x 1024x768x24
+wine_prefix_ready "$work/prefix" || abort "the Wine prefix could not be made"
+# A drive the system lists but cannot open: its letter points at a plain file. Wine reads the
+# drive letters when its server starts, so the letter is made before that.
+touch "$work/not-a-folder"
+ln -sfn "$work/not-a-folder" "$WINEPREFIX/dosdevices/q:"
 use_wine_prefix "$work/prefix"
 # With no window manager on the display, Wine draws the frames and captions itself.
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >"$work/wine-setup.log" 2>&1
-
-# A drive the system lists but cannot open: its letter points at a plain file.
-touch "$work/not-a-folder"
-ln -sfn "$work/not-a-folder" "$WINEPREFIX/dosdevices/q:"
 
 handshake=$(winepath -w "$work/shot" 2>/dev/null)
 win_program=$(winepath -w "$program" 2>/dev/null)
