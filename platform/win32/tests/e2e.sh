@@ -83,17 +83,12 @@ screen_lit() {  # file
 }
 # X windows of shows (Wine names them after the window text), one per line, sorted.
 show_windows() { xdotool search --onlyvisible --name '^Lumivane$' 2>/dev/null | sort; }
-# The show's window is on the X screen, drawn, and has the keyboard: input reaches it now.
-show_ready() {
-  local focus
-  focus=$(xdotool getwindowfocus 2>/dev/null) || return 1
-  show_windows | grep -qx "$focus" && screen_lit "$work/ready.png"
-}
-# A second show has its own window on the screen and the keyboard: not one of `before`.
+# The show's window is on the X screen and has drawn: input reaches it now. (Without a window
+# manager Wine keeps the X focus to itself, so the focus cannot be asked.)
+show_ready() { [ -n "$(show_windows)" ] && screen_lit "$work/ready.png"; }
+# A second show has its own window on the screen: one that is not among `windows`.
 second_show_ready() {  # window ids of the first show
-  local focus
-  focus=$(xdotool getwindowfocus 2>/dev/null) || return 1
-  show_windows | grep -qx "$focus" && ! grep -qx "$focus" <<<"$1"
+  [ -n "$(comm -13 <(echo "$1") <(show_windows))" ]
 }
 # Mouse positions given one by one, each its own event: the show counts movements, and
 # positions sent at once may be merged into one.
