@@ -8,7 +8,7 @@
 #include "assets/bursts.h"
 #include "assets/scenery.h"
 #include "assets/sounds.h"
-#include "assets/wav_writer.h"
+#include "engines/wav.h"
 
 namespace lumivane::assets {
 namespace {
@@ -25,7 +25,11 @@ std::vector<AssetFile> GenerateAssets() {
   std::vector<AssetFile> files;
   auto bmp = [&](std::string name, const Image& image) { files.push_back({std::move(name), BitmapFile24(image)}); };
   auto wav = [&](std::string name, const std::vector<float>& samples) {
-    files.push_back({std::move(name), WaveFile16(samples, kSampleRate)});
+    Pcm pcm;
+    pcm.channels = 1;
+    pcm.sample_rate = kSampleRate;
+    pcm.samples = samples;
+    files.push_back({std::move(name), EncodeWav16(pcm)});
   };
 
   bmp("bg.bmp", RenderBackground());

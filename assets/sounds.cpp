@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "assets/rng.h"
-#include "assets/wav_writer.h"
 
 namespace lumivane::assets {
 namespace {

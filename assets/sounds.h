@@ -5,7 +5,9 @@
 
 namespace lumivane::assets {
 
-// Mono samples in [-1, 1] at kSampleRate (wav_writer.h). variant 1 or 2.
+constexpr int kSampleRate = 44100;
+
+// Mono samples in [-1, 1] at kSampleRate. variant 1 or 2.
 std::vector<float> SynthLaunch(int variant);
 std::vector<float> SynthBurst(int variant);
 

@@ -1,5 +1,5 @@
 # One function builds a module: every .cpp file beside its CMakeLists.txt becomes the static
-# library lumivane_<name>, and every tests/*_test.cpp a test program of its own. Test files that
+# library lumivane_<name>, and its tests/*_test.cpp test programs (see lumivane_tests). Test files that
 # end in _native_test.cpp need the Linux build (FreeType, the asset generator, file system).
 include_guard()
 
@@ -28,23 +28,38 @@ function(lumivane_module name)
   endif()
 endfunction()
 
-# Every tests/*_test.cpp below the current folder becomes a test program linked to `libs`.
+# Every tests/*_test.cpp below the current folder is a test of the module, linked to `libs`.
+# Natively each file is a program and a ctest test of its own (<module>.<file>). A Windows
+# build runs its tests under Wine, where starting a program costs far more than most tests
+# take, so there all of a module's test files go into one program, <module>_tests.exe, which is
+# the ctest test <module>.windows_tests.
 function(lumivane_tests name)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
   file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/*.cpp)
+  if(NOT LUMIVANE_NATIVE)
+    list(FILTER tests EXCLUDE REGEX "_native_test\\.cpp$")
+    if(NOT tests)
+      return()
+    endif()
+    lumivane_test_program(${name}_tests "${tests};${support}" ${ARGN})
+    add_test(NAME ${name}.windows_tests COMMAND ${name}_tests)
+    set_tests_properties(${name}.windows_tests PROPERTIES TIMEOUT 900)
+    return()
+  endif()
   foreach(t IN LISTS tests)
     get_filename_component(tn ${t} NAME_WE)
-    if(tn MATCHES "_native_test$" AND NOT LUMIVANE_NATIVE)
-      continue()
-    endif()
-    add_executable(${tn} ${t} ${support})
-    target_link_libraries(${tn} PRIVATE ${ARGN} GTest::gmock GTest::gtest_main)
-    target_include_directories(${tn} PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/tests)
-    target_compile_definitions(${tn} PRIVATE
-      LUMIVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-      LUMIVANE_BINARY_DIR="${PROJECT_BINARY_DIR}"
-      LUMIVANE_ASSETS_DIR="${LUMIVANE_ASSETS_DIR}")
+    lumivane_test_program(${tn} "${t};${support}" ${ARGN})
     add_test(NAME ${name}.${tn} COMMAND ${tn})
     set_tests_properties(${name}.${tn} PROPERTIES TIMEOUT 600)
   endforeach()
+endfunction()
+
+function(lumivane_test_program target sources)
+  add_executable(${target} ${sources})
+  target_link_libraries(${target} PRIVATE ${ARGN} GTest::gmock GTest::gtest_main)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  target_compile_definitions(${target} PRIVATE
+    LUMIVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    LUMIVANE_BINARY_DIR="${PROJECT_BINARY_DIR}"
+    LUMIVANE_ASSETS_DIR="${LUMIVANE_ASSETS_DIR}")
 endfunction()

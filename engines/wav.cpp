@@ -190,6 +190,53 @@ std::vector<std::uint8_t> EncodeWav16(const std::int16_t* samples, std::size_t c
   return EncodeRiffWave({EncodeWavFmt(f), EncodeWavChunk("data", data)});
 }
 
+std::vector<std::uint8_t> Wav16Header(int channels, int sample_rate, std::uint32_t data_bytes) {
+  WavFormat f;
+  f.channels = std::uint16_t(channels);
+  f.sample_rate = std::uint32_t(sample_rate);
+  std::vector<std::uint8_t> out = {'R', 'I', 'F', 'F'};
+  const std::vector<std::uint8_t> fmt = EncodeWavFmt(f);
+  Put(out, std::uint32_t(std::min<std::uint64_t>(4 + fmt.size() + 8 + std::uint64_t(data_bytes), 0xFFFFFFFFu)), 4);
+  out.insert(out.end(), {'W', 'A', 'V', 'E'});
+  out.insert(out.end(), fmt.begin(), fmt.end());
+  out.insert(out.end(), {'d', 'a', 't', 'a'});
+  Put(out, data_bytes, 4);
+  return out;
+}
+
+WavFileWriter::WavFileWriter(const std::string& path, int channels, int sample_rate)
+    : out_(path, std::ios::binary | std::ios::trunc), channels_(channels), sample_rate_(sample_rate) {
+  if (channels < 1 || channels > 0xFFFF || sample_rate < 1) out_.setstate(std::ios::failbit);
+  const std::vector<std::uint8_t> header = Wav16Header(channels_, sample_rate_, 0);
+  if (out_) out_.write(reinterpret_cast<const char*>(header.data()), std::streamsize(header.size()));
+}
+
+WavFileWriter::~WavFileWriter() { Finish(); }
+
+void WavFileWriter::Append(const std::int16_t* samples, std::size_t count) {
+  if (!out_ || finished_) return;
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(count * 2);
+  for (std::size_t i = 0; i < count; ++i) Put(bytes, std::uint16_t(samples[i]), 2);
+  out_.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  data_bytes_ += bytes.size();
+}
+
+bool WavFileWriter::Finish() {
+  if (finished_) return ok();
+  finished_ = true;
+  if (!out_) return false;
+  // Only whole frames are announced; a trailing partial frame stays as padding.
+  const std::uint64_t frame_bytes = 2 * std::uint64_t(channels_);
+  const std::uint64_t whole = data_bytes_ - data_bytes_ % frame_bytes;
+  const auto announced = std::uint32_t(std::min<std::uint64_t>(whole, 0xFFFFFFFFu - 36u - (0xFFFFFFFFu - 36u) % frame_bytes));
+  const std::vector<std::uint8_t> header = Wav16Header(channels_, sample_rate_, announced);
+  out_.seekp(0);
+  out_.write(reinterpret_cast<const char*>(header.data()), std::streamsize(header.size()));
+  out_.close();
+  return !out_.fail();
+}
+
 std::vector<std::uint8_t> EncodeWav16(const Pcm& pcm) {
   std::vector<std::int16_t> s(pcm.samples.size());
   std::transform(pcm.samples.begin(), pcm.samples.end(), s.begin(), [](float v) {

@@ -1,9 +1,10 @@
-// Wave files: a strict RIFF/WAVE reader that turns integer and float PCM into floats, and a
-// 16-bit writer for generated sounds and test fixtures.
+// Wave files: a strict RIFF/WAVE reader that turns integer and float PCM into floats, and the
+// one 16-bit writer, whole (generated sounds, test fixtures) or streamed to a file (recordings).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <utility>
@@ -40,8 +41,37 @@ std::optional<Pcm> DecodeWav(const std::vector<std::uint8_t>& bytes);
 // frame is dropped.
 std::vector<std::uint8_t> EncodeWav16(const std::int16_t* samples, std::size_t count, int channels,
                                       int sample_rate);
-// Floats are clamped to [-1, 1] and rounded to 16 bits.
+// Floats are clamped to [-1, 1] (anything not finite becomes 0) and rounded to 16 bits.
 std::vector<std::uint8_t> EncodeWav16(const Pcm& pcm);
+
+// The canonical 44-byte header of a 16-bit PCM file whose data chunk holds `data_bytes`.
+std::vector<std::uint8_t> Wav16Header(int channels, int sample_rate, std::uint32_t data_bytes);
+
+// Writes a 16-bit PCM file as the samples come, for recordings whose length is known only at
+// the end: the header goes first with empty sizes, and Finish (or the destructor) fills them in.
+// A recording beyond the 4 GiB a RIFF size can hold keeps its samples but the header says 4 GiB.
+class WavFileWriter {
+ public:
+  WavFileWriter(const std::string& path, int channels, int sample_rate);
+  ~WavFileWriter();
+  WavFileWriter(const WavFileWriter&) = delete;
+  WavFileWriter& operator=(const WavFileWriter&) = delete;
+
+  // False when the file could not be created or a write failed.
+  bool ok() const { return bool(out_); }
+  // Interleaved samples; frames may be split across calls.
+  void Append(const std::int16_t* samples, std::size_t count);
+  void Append(const std::vector<std::int16_t>& samples) { Append(samples.data(), samples.size()); }
+  // Writes the sizes and closes the file; true when everything reached it. Later calls do nothing.
+  bool Finish();
+
+ private:
+  std::ofstream out_;
+  int channels_;
+  int sample_rate_;
+  std::uint64_t data_bytes_ = 0;
+  bool finished_ = false;
+};
 
 // Pieces for building files by hand (generated sounds, fixtures with chosen faults).
 struct WavFormat {

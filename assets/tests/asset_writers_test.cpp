@@ -6,9 +6,7 @@
 
 #include "assets/bmp_writer.h"
 #include "assets/canvas.h"
-#include "assets/wav_writer.h"
 #include "engines/bmp.h"
-#include "engines/wav.h"
 
 namespace lumivane::assets {
 namespace {
@@ -75,17 +73,6 @@ TEST(Quantise, KeepsFewColoursExactAndManyClose) {
     const std::uint32_t a = many.pixels[i], b = approx.palette[approx.indices[i]];
     for (int shift : {16, 8, 0}) EXPECT_NEAR(int(a >> shift & 255), int(b >> shift & 255), 24) << i;
   }
-}
-
-TEST(Wav16, RoundTripsAndClampsWildSamples) {
-  const std::vector<float> samples = {0.0f, 0.5f, -0.5f, 1.0f, -1.0f, 3.0f, -7.0f, NAN, INFINITY};
-  const std::vector<float> expected = {0.0f, 0.5f, -0.5f, 1.0f, -1.0f, 1.0f, -1.0f, 0.0f, 0.0f};
-  const auto pcm = DecodeWav(WaveFile16(samples, kSampleRate));
-  ASSERT_TRUE(pcm.has_value());
-  EXPECT_EQ(pcm->channels, 1);
-  EXPECT_EQ(pcm->sample_rate, kSampleRate);
-  ASSERT_EQ(pcm->samples.size(), expected.size());
-  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(pcm->samples[i], expected[i], 1.0 / 32767) << i;
 }
 
 // Light below the snap level must become exact black, so a black colour key leaves no rim;

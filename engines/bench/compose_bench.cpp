@@ -13,6 +13,7 @@
 #include "engines/bmp.h"
 #include "engines/software_display.h"
 #include "engines/text_freetype.h"
+#include "engines/tests/support/memory_files.h"
 
 namespace lumivane {
 namespace {
@@ -22,14 +23,7 @@ struct StillClock : Clock {
   std::uint32_t NowMs() override { return now; }
 };
 
-struct MemoryFiles : FileSource {
-  std::map<std::string, std::vector<std::uint8_t>> files;
-  std::optional<std::vector<std::uint8_t>> ReadAll(const std::string& path) override {
-    auto it = files.find(path);
-    if (it == files.end()) return std::nullopt;
-    return it->second;
-  }
-};
+using test_support::MemoryFiles;
 
 struct DiscardPresenter : Presenter {
   std::uint32_t seen = 0;

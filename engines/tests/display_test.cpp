@@ -14,6 +14,7 @@
 
 #include "engines/bmp.h"
 #include "engines/picture.h"
+#include "engines/tests/support/memory_files.h"
 
 namespace lumivane {
 namespace {
@@ -25,18 +26,7 @@ struct FakeClock : Clock {
   std::uint32_t NowMs() override { return now; }
 };
 
-// Files from memory, counting every read.
-struct MemoryFiles : FileSource {
-  std::map<std::string, std::vector<std::uint8_t>> files;
-  std::map<std::string, int> reads;
-  void Add(const std::string& path, const Image& image) { files[path] = EncodeBmp24(image); }
-  std::optional<std::vector<std::uint8_t>> ReadAll(const std::string& path) override {
-    ++reads[path];
-    auto it = files.find(path);
-    if (it == files.end()) return std::nullopt;
-    return it->second;
-  }
-};
+using test_support::MemoryFiles;
 
 struct RecordingPresenter : Presenter {
   int presents = 0;

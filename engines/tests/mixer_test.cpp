@@ -1,4 +1,5 @@
 #include "engines/mixer.h"
+#include "engines/tests/support/memory_files.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -14,15 +15,7 @@ using testing::Each;
 using testing::FloatNear;
 using testing::Pointwise;
 
-class MemoryFiles : public FileSource {
- public:
-  std::map<std::string, std::vector<std::uint8_t>> files;
-  std::optional<std::vector<std::uint8_t>> ReadAll(const std::string& path) override {
-    const auto it = files.find(path);
-    if (it == files.end()) return std::nullopt;
-    return it->second;
-  }
-};
+using test_support::MemoryFiles;
 
 Pcm MakePcm(int rate, int channels, std::vector<float> samples) {
   Pcm p;

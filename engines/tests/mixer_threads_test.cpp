@@ -2,6 +2,7 @@
 // ThreadSanitizer (and AddressSanitizer) this is what finds a racy hand-off or a sound freed
 // while it is being mixed.
 #include "engines/mixer.h"
+#include "engines/tests/support/memory_files.h"
 
 #include <gtest/gtest.h>
 
@@ -12,15 +13,7 @@
 namespace lumivane {
 namespace {
 
-class MemoryFiles : public FileSource {
- public:
-  std::map<std::string, std::vector<std::uint8_t>> files;
-  std::optional<std::vector<std::uint8_t>> ReadAll(const std::string& path) override {
-    const auto it = files.find(path);
-    if (it == files.end()) return std::nullopt;
-    return it->second;
-  }
-};
+using test_support::MemoryFiles;
 
 std::vector<std::uint8_t> ConstantWav(float value, std::size_t frames, int rate) {
   Pcm p;

@@ -5,6 +5,10 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 
 namespace lumivane {
@@ -188,12 +192,14 @@ TEST(EncodeWav16, RoundTripsThroughTheDecoder) {
   Pcm pcm;
   pcm.channels = 2;
   pcm.sample_rate = 22050;
-  pcm.samples = {0.0f, 0.5f, -0.5f, 1.0f, -1.0f, 0.25f, 2.0f, -3.0f};
+  const float inf = std::numeric_limits<float>::infinity();
+  pcm.samples = {0.0f, 0.5f, -0.5f, 1.0f, -1.0f, 0.25f, 2.0f, -3.0f, NAN, inf, -inf, 0.125f};
   const auto back = DecodeWav(EncodeWav16(pcm));
   ASSERT_TRUE(back.has_value());
   EXPECT_EQ(back->channels, 2);
   EXPECT_EQ(back->sample_rate, 22050);
-  const std::vector<float> clamped = {0.0f, 0.5f, -0.5f, 1.0f, -1.0f, 0.25f, 1.0f, -1.0f};
+  // Out of range clamps; what is not a number at all becomes silence.
+  const std::vector<float> clamped = {0.0f, 0.5f, -0.5f, 1.0f, -1.0f, 0.25f, 1.0f, -1.0f, 0.0f, 0.0f, 0.0f, 0.125f};
   EXPECT_THAT(back->samples, testing::Pointwise(testing::FloatNear(1.0f / 16384), clamped));
 }
 
@@ -204,6 +210,55 @@ TEST(EncodeWav16, DropsPartialFramesAndRefusesBadShapes) {
   EXPECT_EQ(stereo->frames(), 1u);
   EXPECT_TRUE(EncodeWav16(s, 3, 0, 8000).empty());
   EXPECT_TRUE(EncodeWav16(s, 3, 1, 0).empty());
+}
+
+std::vector<std::uint8_t> ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class WavFileWriterTest : public ::testing::Test {
+ protected:
+  std::string path_ = (std::filesystem::temp_directory_path() /
+                       ("lumivane_wav_writer_" + std::to_string(std::rand()) + ".wav")).string();
+  void TearDown() override { std::filesystem::remove(path_); }
+};
+
+// Samples arriving in pieces (one splitting a frame) make the same file as encoding them whole.
+TEST_F(WavFileWriterTest, StreamedFileEqualsTheWholeEncoding) {
+  const std::vector<std::int16_t> samples = {1, -1, 32767, -32768, 400, -400, 7, 8};
+  {
+    WavFileWriter writer(path_, 2, 44100);
+    ASSERT_TRUE(writer.ok());
+    writer.Append(samples.data(), 3);
+    writer.Append(samples.data() + 3, 5);
+    EXPECT_TRUE(writer.Finish());
+    EXPECT_TRUE(writer.Finish());  // a second call changes nothing
+  }
+  EXPECT_EQ(ReadFile(path_), EncodeWav16(samples.data(), samples.size(), 2, 44100));
+}
+
+// The destructor finishes a recording nobody finished: the header still gets its sizes.
+TEST_F(WavFileWriterTest, DestructorPatchesTheHeader) {
+  { WavFileWriter(path_, 1, 8000).Append(std::vector<std::int16_t>(100, 1000)); }
+  const auto pcm = DecodeWav(ReadFile(path_));
+  ASSERT_TRUE(pcm.has_value());
+  EXPECT_EQ(pcm->frames(), 100u);
+  EXPECT_EQ(pcm->sample_rate, 8000);
+}
+
+TEST_F(WavFileWriterTest, EmptyRecordingIsAValidEmptyFile) {
+  WavFileWriter(path_, 2, 44100).Finish();
+  EXPECT_EQ(ReadFile(path_), Wav16Header(2, 44100, 0));
+  EXPECT_EQ(ReadFile(path_).size(), 44u);
+}
+
+TEST_F(WavFileWriterTest, FolderThatDoesNotExistOrBadShapeIsNotOk) {
+  WavFileWriter nowhere((std::filesystem::path(path_) / "no" / "such.wav").string(), 2, 44100);
+  EXPECT_FALSE(nowhere.ok());
+  EXPECT_FALSE(nowhere.Finish());
+  WavFileWriter no_channels(path_, 0, 44100);
+  EXPECT_FALSE(no_channels.ok());
 }
 
 TEST(SampleWavFiles, AllDecodeWithTheirShape) {

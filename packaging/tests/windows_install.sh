@@ -21,74 +21,24 @@ assets=$(realpath "${2:-$repo/build/assets}")
 arches=${LUMIVANE_PKG_ARCHES:-"win64 win32"}
 work=${LUMIVANE_PKG_TEST_DIR:-$(dirname "$dist")/pkg-test-windows}
 
-passed=0
-failed=0
-pass() { passed=$((passed + 1)); echo "ok   $*"; }
-fail() { failed=$((failed + 1)); echo "FAIL $*"; }
-check() {  # description, command...
-  local what=$1; shift
-  if "$@"; then pass "$what"; else fail "$what"; fi
-}
-finish() {
-  echo "$passed passed, $failed failed"
-  [ "$failed" -eq 0 ]
-  exit $?
-}
+. "$repo/scripts/lib/e2e.sh"
+need_tools Xvfb xwd convert xdotool
 
 setup=$(ls "$dist"/lumivane-setup-*.exe 2>/dev/null | sort -V | tail -n 1)
-if [ -z "$setup" ]; then
-  fail "no lumivane-setup-*.exe in $dist"
-  finish
-fi
+[ -n "$setup" ] || abort "no lumivane-setup-*.exe in $dist"
 version=$(basename "$setup" .exe)
 version=${version#lumivane-setup-}
-if [ ! -f "$assets/bg.bmp" ]; then
-  fail "no generated assets in $assets"
-  finish
-fi
+[ -f "$assets/bg.bmp" ] || abort "no generated assets in $assets"
 # What the setup must have put into the asset folder: the pictures and sounds the show loads.
 mapfile -t asset_files < <(cd "$assets" && find . -maxdepth 1 -type f \( -iname '*.bmp' -o -iname '*.wav' \) \
   ! -name preview.bmp -printf '%f\n' | LC_ALL=C sort)
 
-rm -rf "$work"
-mkdir -p "$work"
+e2e_begin "$work"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # The installed saver must find its files in the folder the setup chose, not one set for tests.
 unset LUMIVANE_ASSETS LUMIVANE_TRACE_HOST
-
-display=""
-for n in 81 82 83 84 85 86 87 88 89; do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-    display=$n
-    break
-  fi
-done
-if [ -z "$display" ]; then
-  fail "no free X display between :81 and :89"
-  finish
-fi
-Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-export DISPLAY=":$display"
+start_x 1024x768x24
 saver_pid=""
-cleanup() {
-  [ -n "${WINEPREFIX:-}" ] && wineserver -k >/dev/null 2>&1
-  kill "$xvfb_pid" >/dev/null 2>&1
-  wait "$xvfb_pid" 2>/dev/null
-}
-trap cleanup EXIT
-
-# Polls `command` every 0.2 s for up to `seconds`; true once it succeeds.
-wait_for() {  # seconds, command...
-  local seconds=$1; shift
-  local end=$(( $(date +%s%N) + seconds * 1000000000 ))
-  while [ "$(date +%s%N)" -lt "$end" ]; do
-    if "$@"; then return 0; fi
-    sleep 0.2
-  done
-  return 1
-}
-wait_for 20 test -e "/tmp/.X11-unix/X$display" || { fail "Xvfb :$display did not start"; finish; }
 
 # PE machine field of a Windows program: 014c (i686) or 8664 (x86_64).
 pe_machine() {
@@ -106,17 +56,14 @@ reg_value() {  # key, value name
 reg_key_exists() { $wn reg query "$1" </dev/null >/dev/null 2>&1; }
 reg_key_missing() { ! reg_key_exists "$1"; }
 same_text() { [ "$(tr '[:upper:]' '[:lower:]' <<<"$1")" = "$(tr '[:upper:]' '[:lower:]' <<<"$2")" ]; }
-shot() { xwd -root -silent | convert xwd:- "$1"; }
-lit_fraction() { convert "$1" -colorspace gray -threshold 12% -format "%[fx:mean]" info:; }
-more_than() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
 # Without its pictures the show draws nothing at all, so light on the screen means they were found.
 screen_lit() { shot "$work/screen.png" && more_than "$(lit_fraction "$work/screen.png")" 0.005; }
-running() { [ -n "$saver_pid" ] && kill -0 "$saver_pid" 2>/dev/null; }
+running() { [ -n "$saver_pid" ] && pid_alive "$saver_pid"; }
 ended() { ! running; }
 
 assets_installed() {
   local f
-  for f in "${asset_files[@]}"; do cmp -s "$assets/$f" "$asset_dir/$f" || { echo "     differs or missing: $f"; return 1; }; done
+  for f in "${asset_files[@]}"; do cmp -s "$assets/$f" "$asset_dir/$f" || { note "differs or missing: $f"; return 1; }; done
 }
 no_asset_left() {
   local f
@@ -136,7 +83,7 @@ suite() {  # arch
     win32) machine=014c; keep_user_file=0 ;;
     *) fail "unknown prefix kind $arch"; return ;;
   esac
-  echo "--- $arch prefix"
+  note "--- $arch prefix"
   export WINEARCH=$arch WINEPREFIX="$work/$arch/prefix"
   # Programs that Windows itself would start as 64-bit ones (the screen saver, the shell, reg.exe)
   # run through the 64-bit loader: the plain wine loader starts a 32-bit process first, and to that
@@ -147,16 +94,17 @@ suite() {  # arch
     [ -x "$wn" ] || { fail "$arch: no 64-bit Wine loader (wine64)"; return; }
   fi
   mkdir -p "$work/$arch"
-  if ! timeout 300 wineboot -i >"$work/$arch/wineboot.log" 2>&1; then
-    fail "$arch: wineboot did not finish"
+  if ! wine_prefix_ready "$WINEPREFIX"; then
+    fail "$arch: the Wine prefix could not be made"
     return
   fi
+  use_wine_prefix "$WINEPREFIX"
   local c="$WINEPREFIX/drive_c"
   saver="$c/windows/system32/lumivane.scr"
   asset_dir="$c/Ondrevik/Tamberlin/Lumivane"
   local menu="$c/ProgramData/Microsoft/Windows/Start Menu/Programs/Lumivane"
 
-  echo "- silent install"
+  note "- silent install"
   timeout 300 wine "$setup" /S >"$work/$arch/setup.log" 2>&1
   check "$arch: the setup program succeeds silently" test $? -eq 0
   check "$arch: lumivane.scr in C:\\windows\\system32 is the $([ $machine = 8664 ] && echo 64 || echo 32)-bit build" \
@@ -185,15 +133,16 @@ EOF
     test -z "$(reg_value "$desktop_key" SCRNSAVE.EXE)"
   check "$arch: the setup wrote no settings of the program" reg_key_missing 'HKCU\Software\Lumivane'
 
-  echo "- the installed screen saver"
+  note "- the installed screen saver"
   LUMIVANE_TRACE_HOST="$work/$arch/show-trace.txt" $wn "$saver_win" /s >"$work/$arch/show.log" 2>&1 &
   saver_pid=$!
+  track "$saver_pid"
   check "$arch: the installed lumivane.scr /s shows its pictures (screen not black)" wait_for 90 screen_lit
   cp "$work/screen.png" "$work/$arch/show.png" 2>/dev/null
   check "$arch: the show has seeded its settings (SetReg = 2)" test "$(reg_value 'HKCU\Software\Lumivane\System' SetReg)" = 2
   xdotool key space
   check "$arch: a key press ends the show" wait_for 20 ended
-  running && kill "$saver_pid" 2>/dev/null
+  stop "$saver_pid"
   saver_pid=""
 
   # The Start-menu entry must reach the settings, not start the show.
@@ -203,9 +152,17 @@ EOF
   control_box() { xdotool search --onlyvisible --name "^Lumivane Control Box" >/dev/null 2>&1; }
   check "$arch: the Start-menu entry opens \"Lumivane Control Box\"" wait_for 60 control_box
   check "$arch: the Start-menu entry does not start the show" bash -c "! grep -qx 'load begin' '$trace'"
-  $wn taskkill /f /im lumivane.scr >/dev/null 2>&1
+  # Closed the way a user would, with Escape; the program is not ours to end by name.
+  local box
+  box=$(xdotool search --onlyvisible --name "^Lumivane Control Box" 2>/dev/null | head -n 1)
+  if [ -n "$box" ]; then
+    xdotool windowfocus "$box" 2>/dev/null
+    xdotool key Escape
+    box_gone() { ! control_box; }
+    check "$arch: Escape closes the control box" wait_for 20 box_gone
+  fi
 
-  echo "- installing again with /SETCURRENT"
+  note "- installing again with /SETCURRENT"
   timeout 300 wine "$setup" /S /SETCURRENT >"$work/$arch/setup2.log" 2>&1
   check "$arch: installing over an installed copy succeeds" test $? -eq 0
   check "$arch: /SETCURRENT makes it the screen saver (SCRNSAVE.EXE)" \
@@ -214,7 +171,7 @@ EOF
     test "$(reg_value "$desktop_key" ScreenSaveActive)" = 1
   check "$arch: the files are still complete after the second install" assets_installed
 
-  echo "- silent uninstall"
+  note "- silent uninstall"
   $wn reg add 'HKCU\Software\Lumivane\Startup' /v Message /d "kept by the uninstaller" /f >/dev/null 2>&1
   [ "$keep_user_file" = 1 ] && echo "user logo" >"$asset_dir/My Logo.bmp"
   local uninstaller
@@ -236,8 +193,7 @@ EOF
   else
     check "$arch: the emptied C:\\Ondrevik folders are removed" test ! -e "$c/Ondrevik"
   fi
-  wineserver -k >/dev/null 2>&1
-  wineserver -w >/dev/null 2>&1
+  end_wine_prefix
 }
 
 for arch in $arches; do suite "$arch"; done

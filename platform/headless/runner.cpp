@@ -13,6 +13,7 @@
 #include "engines/mixer.h"
 #include "engines/software_display.h"
 #include "engines/text_freetype.h"
+#include "engines/wav.h"
 #include "platform/headless/trace.h"
 #include "platform/headless/virtual_host.h"
 #include "settings/ini_store.h"
@@ -95,51 +96,6 @@ class CountingSound : public ForwardingSound {
 
  private:
   std::uint64_t plays_ = 0;
-};
-
-// 16-bit stereo PCM, header patched with the final size at the end.
-class WavRecorder {
- public:
-  explicit WavRecorder(const std::string& path) : out_(path, std::ios::binary) {
-    char header[44] = {};
-    out_.write(header, sizeof header);
-  }
-  bool ok() const { return bool(out_); }
-  void Append(const std::vector<std::int16_t>& samples) {
-    for (std::int16_t s : samples) {
-      const char b[2] = {char(s & 0xff), char((s >> 8) & 0xff)};
-      out_.write(b, 2);
-    }
-    bytes_ += samples.size() * 2;
-  }
-  ~WavRecorder() {
-    if (!out_) return;
-    auto u32 = [&](std::uint32_t v) {
-      const char b[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
-      out_.write(b, 4);
-    };
-    auto u16 = [&](std::uint16_t v) {
-      const char b[2] = {char(v), char(v >> 8)};
-      out_.write(b, 2);
-    };
-    out_.seekp(0);
-    out_.write("RIFF", 4);
-    u32(std::uint32_t(36 + bytes_));
-    out_.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);
-    u16(2);
-    u32(44100);
-    u32(44100 * 4);
-    u16(4);
-    u16(16);
-    out_.write("data", 4);
-    u32(std::uint32_t(bytes_));
-  }
-
- private:
-  std::ofstream out_;
-  std::uint64_t bytes_ = 0;
 };
 
 // The show as the driver runs it, each event written to the trace before it runs; frames open
@@ -257,9 +213,9 @@ RunResult RunShow(const RunOptions& options, const FrameHook& after_frame) {
   else store = std::make_unique<IniFileStore>(options.settings_path);
 
   Random random(options.seed);
-  std::unique_ptr<WavRecorder> wav;
+  std::unique_ptr<WavFileWriter> wav;
   if (!options.wav_path.empty()) {
-    wav = std::make_unique<WavRecorder>(options.wav_path);
+    wav = std::make_unique<WavFileWriter>(options.wav_path, 2, 44100);
     result.wav_ok = wav->ok();
     if (!wav->ok()) wav.reset();
   }

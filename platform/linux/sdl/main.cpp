@@ -12,9 +12,7 @@
 #include "platform/linux/paths.h"
 #include "platform/linux/sdl/show_app.h"
 #include "settings/ini_store.h"
-#if LUMIVANE_HAVE_GTK
 #include "platform/linux/gtk/gtk_setup.h"
-#endif
 
 int main(int argc, char** argv) {
   using namespace lumivane;
@@ -35,17 +33,14 @@ int main(int argc, char** argv) {
       return 0;
     case LinuxMode::kSettings: {
       const std::string ini = SettingsFilePath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
-#if LUMIVANE_HAVE_GTK
-      if (!ini.empty()) {
-        std::error_code ec;
-        std::filesystem::create_directories(std::filesystem::path(ini).parent_path(), ec);
-        IniFileStore store(ini);
-        return RunControlBox(store);
+      if (ini.empty()) {
+        std::printf("lumivane: no settings folder (neither XDG_CONFIG_HOME nor HOME is set); the settings are in lumivane.ini\n");
+        return 0;
       }
-#endif
-      std::printf("lumivane: there is no settings dialog on Linux yet; the settings are in %s\n",
-                  ini.empty() ? "lumivane.ini" : ini.c_str());
-      return 0;
+      std::error_code ec;
+      std::filesystem::create_directories(std::filesystem::path(ini).parent_path(), ec);
+      IniFileStore store(ini);
+      return RunControlBox(store);
     }
     case LinuxMode::kPassword:
       std::printf("lumivane: passwords are handled by the system's screen locker\n");

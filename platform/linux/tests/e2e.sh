@@ -17,99 +17,33 @@ BIN="$BUILD/lumivane"
 TESTWIN="$BUILD/lumivane-test-window"
 COUNTER_LIB="$BUILD/lumivane-frame-counter.so"
 
-passed=0
-failed=0
-pass() { passed=$((passed + 1)); echo "PASS: $1"; }
-fail() { failed=$((failed + 1)); echo "FAIL: $1"; }
-check() { # check <name> <command...>
-  local name=$1
-  shift
-  if "$@"; then pass "$name"; else fail "$name"; fi
-}
-
-for tool in Xvfb xwd convert xdotool; do
-  command -v "$tool" >/dev/null || { echo "e2e: $tool is missing"; echo "0 passed, 1 failed"; exit 1; }
-done
+. "$(dirname "$0")/../../../scripts/lib/e2e.sh"
+need_tools Xvfb xwd convert xdotool
 for f in "$BIN" "$TESTWIN"; do
-  [ -x "$f" ] || { echo "e2e: $f is not built"; echo "0 passed, 1 failed"; exit 1; }
+  [ -x "$f" ] || abort "$f is not built"
 done
 
 TMP=$(mktemp -d)
-PIDS=()
-XVFB_PID=
-cleanup() {
-  local p
-  for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null; done
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$TMP"
-}
-trap cleanup EXIT
-
-# Our own display among :51..:59.
-for n in 51 52 53 54 55 56 57 58 59; do
-  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-  Xvfb ":$n" -screen 0 800x600x24 -nolisten tcp >"$TMP/xvfb.log" 2>&1 &
-  XVFB_PID=$!
-  ready=0
-  for _ in $(seq 100); do
-    if DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1; then ready=1; break; fi
-    kill -0 "$XVFB_PID" 2>/dev/null || break
-    sleep 0.1
-  done
-  if [ "$ready" = 1 ]; then
-    export DISPLAY=":$n"
-    break
-  fi
-  kill "$XVFB_PID" 2>/dev/null
-  XVFB_PID=
-done
-if [ -z "${DISPLAY:-}" ] || [ -z "$XVFB_PID" ]; then
-  echo "e2e: no free Xvfb display in :51..:59"
-  echo "0 passed, 1 failed"
-  exit 1
-fi
-echo "e2e: display $DISPLAY"
+e2e_begin "$TMP"
+on_exit rm -rf "$TMP"
+start_x 800x600x24
+note "display $DISPLAY"
 
 export SDL_AUDIODRIVER=dummy
 export XDG_CONFIG_HOME="$TMP/config"
 unset XSCREENSAVER_WINDOW
 INI="$XDG_CONFIG_HOME/lumivane/lumivane.ini"
 
-# shot <file> [window id]: a PNG of the screen or of one window.
-shot() {
-  if [ -n "${2:-}" ]; then xwd -id "$2" -silent; else xwd -root -silent; fi 2>/dev/null | convert xwd:- "$1" 2>/dev/null
-}
 # Mean brightness 0..1 of a picture.
 brightness() { convert "$1" -colorspace Gray -format '%[fx:mean]' info: 2>/dev/null || echo 0; }
 # Differing pixels between two pictures.
 differing() { compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1; }
 is_bright() { awk -v b="$(brightness "$1")" 'BEGIN { exit !(b > 0.01) }'; }
+bright_shot() { shot "$1" "${2:-}" && is_bright "$1"; }
 # wait_picture <file> [window id]: polls (up to 20 s) until the screen or window is not black.
-wait_picture() {
-  local i
-  for i in $(seq 80); do
-    shot "$1" "${2:-}"
-    is_bright "$1" && return 0
-    sleep 0.25
-  done
-  return 1
-}
-# A child that has ended stays as a zombie until waited for; that counts as ended.
-alive() {
-  local state
-  state=$(awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null) || return 1
-  [ -n "$state" ] && [ "$state" != Z ]
-}
+wait_picture() { wait_for 20 bright_shot "$1" "${2:-}"; }
 # ends_within <pid> <seconds>
-ends_within() {
-  local i
-  for i in $(seq $(($2 * 20))); do
-    alive "$1" || return 0
-    sleep 0.05
-  done
-  return 1
-}
+ends_within() { wait_for "$2" pid_ended "$1"; }
 exit_code_of() { wait "$1" 2>/dev/null; echo $?; }
 pictures_differ() { [ "$(differing "$1" "$2")" -gt 500 ] 2>/dev/null; }
 start_show() { # start_show <log> <args...>; sets SHOW_PID
@@ -117,7 +51,7 @@ start_show() { # start_show <log> <args...>; sets SHOW_PID
   shift
   "$BIN" --assets "$ASSETS" "$@" >"$log" 2>&1 &
   SHOW_PID=$!
-  PIDS+=("$SHOW_PID")
+  track "$SHOW_PID"
 }
 
 # --- Switches that start no show end at once.
@@ -133,12 +67,9 @@ check "/x ends at once" run_switch 0 /x
 control_box() {
   "$BIN" /c >"$TMP/c.out" 2>&1 &
   local pid=$! found=1
-  for _ in $(seq 1 50); do
-    if xdotool search --name "Lumivane Control Box" >/dev/null 2>&1; then found=0; break; fi
-    sleep 0.2
-  done
-  kill "$pid" 2>/dev/null
-  wait "$pid" 2>/dev/null
+  track "$pid"
+  wait_for 10 xdotool search --name "Lumivane Control Box" >/dev/null 2>&1 && found=0
+  stop "$pid"
   [ $found -eq 0 ] && grep -q '^SetReg=2' "$INI"
 }
 check "/c opens the control box" control_box
@@ -151,16 +82,15 @@ check "a window that does not exist is refused" run_switch 1 --window-id 0x12345
 # --- The full-screen show: picture, seeded settings, ends on a key.
 start_show "$TMP/show.log" --stats
 check "the show draws a picture" wait_picture "$TMP/a.png"
-sleep 3
-shot "$TMP/b.png"
-check "the picture changes" pictures_differ "$TMP/a.png" "$TMP/b.png"
-check "the show is not ended by its own window appearing" alive "$SHOW_PID"
+changed_since_a() { shot "$TMP/b.png" && pictures_differ "$TMP/a.png" "$TMP/b.png"; }
+check "the picture changes" wait_for 15 changed_since_a
+check "the show is not ended by its own window appearing" pid_alive "$SHOW_PID"
 check "settings are seeded on the first run" grep -q '^SetReg=2' "$INI"
 cp "$TMP/b.png" "$TMP/show.png"
 xdotool key space
 check "a key ends the show within two seconds" ends_within "$SHOW_PID" 2
 check "the show exits with 0" test "$(exit_code_of "$SHOW_PID")" = 0
-grep -q "frames" "$TMP/show.log" && sed -n 's/^lumivane: /e2e: show: /p' "$TMP/show.log"
+grep -q "frames" "$TMP/show.log" && sed -n 's/^lumivane: /     show: /p' "$TMP/show.log"
 
 # --- A click ends it too.
 start_show "$TMP/click.log"
@@ -174,8 +104,11 @@ sed -i 's/^MouseSens=.*/MouseSens=1/' "$INI"
 xdotool mousemove 400 300
 start_show "$TMP/move.log"
 wait_picture "$TMP/m1.png" >/dev/null
-sleep 2
-check "the window appearing under the pointer is not a movement" alive "$SHOW_PID"
+# The motion reported for the new window comes with its first frames: once the picture has moved
+# on, that event has been handled.
+changed_since_m1() { shot "$TMP/m2.png" && pictures_differ "$TMP/m1.png" "$TMP/m2.png"; }
+wait_for 15 changed_since_m1
+check "the window appearing under the pointer is not a movement" pid_alive "$SHOW_PID"
 xdotool mousemove_relative 7 5
 check "a real movement ends the show (MouseSens 1)" ends_within "$SHOW_PID" 2
 sed -i 's/^MouseSens=.*/MouseSens=4/' "$INI"
@@ -183,8 +116,8 @@ sed -i 's/^MouseSens=.*/MouseSens=4/' "$INI"
 # --- Drawing into someone else's window: input is not ours, a TERM ends it.
 "$TESTWIN" 640 480 >"$TMP/win.id" &
 WIN_PID=$!
-PIDS+=("$WIN_PID")
-for _ in $(seq 50); do [ -s "$TMP/win.id" ] && break; sleep 0.1; done
+track "$WIN_PID"
+wait_for 5 test -s "$TMP/win.id"
 WID=$(head -n1 "$TMP/win.id")
 embedded() { # embedded <name> <env assignment or -> <args...>
   local name=$1 envset=$2
@@ -194,7 +127,7 @@ embedded() { # embedded <name> <env assignment or -> <args...>
   else
     env "$envset" "$BIN" --assets "$ASSETS" "$@" >"$TMP/embed.log" 2>&1 &
     SHOW_PID=$!
-    PIDS+=("$SHOW_PID")
+    track "$SHOW_PID"
   fi
   check "$name: draws into the window" wait_picture "$TMP/e1.png" "$WID"
   xdotool mousemove 320 240 key space mousedown 1 mouseup 1 mousemove 100 100
@@ -202,13 +135,9 @@ embedded() { # embedded <name> <env assignment or -> <args...>
   changed() { shot "$TMP/e2.png" "$WID" && pictures_differ "$TMP/e1.png" "$TMP/e2.png"; }
   # A capture taken while the window is being updated can come out empty: judge by the polling,
   # not by one more capture.
-  local waited=0 seen=1
-  while [ $waited -lt 15 ]; do
-    if changed; then seen=0; break; fi
-    sleep 1
-    waited=$((waited + 1))
-  done
-  check "$name: not ended by input" alive "$SHOW_PID"
+  local seen=1
+  wait_for 15 changed && seen=0
+  check "$name: not ended by input" pid_alive "$SHOW_PID"
   check "$name: the picture changes" test $seen -eq 0
   kill -TERM "$SHOW_PID"
   check "$name: TERM ends it" ends_within "$SHOW_PID" 2
@@ -226,8 +155,8 @@ kill "$WIN_PID" 2>/dev/null
 # --- The owner destroying the window ends the show quietly.
 "$TESTWIN" 320 240 >"$TMP/win2.id" &
 WIN_PID=$!
-PIDS+=("$WIN_PID")
-for _ in $(seq 50); do [ -s "$TMP/win2.id" ] && break; sleep 0.1; done
+track "$WIN_PID"
+wait_for 5 test -s "$TMP/win2.id"
 WID=$(head -n1 "$TMP/win2.id")
 if [ -n "$WID" ]; then
   start_show "$TMP/gone.log" --window-id "$WID"
@@ -251,7 +180,7 @@ proc_kb() { awk -v k="$2:" '$1 == k { print $2 }' "/proc/$1/status"; }
 if [ "$MEASURE" = 1 ]; then
   SECONDS_RUN=20
   HZ=$(getconf CLK_TCK)
-  echo "e2e: measuring ${SECONDS_RUN} s each at 800 x 600"
+  note "measuring ${SECONDS_RUN} s each at 800 x 600"
   start_show "$TMP/m.log" --stats
   sleep "$SECONDS_RUN"
   ticks=$(proc_cpu_ticks "$SHOW_PID")
@@ -267,14 +196,14 @@ if [ "$MEASURE" = 1 ]; then
   path=$(sed -n 's/.*, \([a-z0-9]*\) path$/\1/p' "$TMP/m.log")
   show_ms=$(awk -v t="$ticks" -v hz="$HZ" -v f="${frames:-0}" 'BEGIN { printf "%.3f", f ? 1000 * t / hz / f : 0 }')
   awk -v t="$ticks" -v hz="$HZ" -v f="${frames:-0}" -v s="$SECONDS_RUN" -v rss="$rss" -v hwm="$hwm" -v first="$first" -v r="$path" -v p="${presented:-0}" \
-    'BEGIN { cpu = t / hz; printf "e2e: lumivane (%s path): %d frames (%d composed), %.1f fps, CPU %.2f s = %.1f%% of a core, %.3f ms CPU per frame, RSS %d kB (peak %d kB), first frame after %s ms\n", r, f, p, f / s, cpu, 100 * cpu / s, (f ? 1000 * cpu / f : 0), rss, hwm, first }' \
+    'BEGIN { cpu = t / hz; printf "     lumivane (%s path): %d frames (%d composed), %.1f fps, CPU %.2f s = %.1f%% of a core, %.3f ms CPU per frame, RSS %d kB (peak %d kB), first frame after %s ms\n", r, f, p, f / s, cpu, 100 * cpu / s, (f ? 1000 * cpu / f : 0), rss, hwm, first }' \
     | tee -a "$TMP/figures"
   FWX=/usr/libexec/xscreensaver/fireworkx
   if [ -x "$FWX" ]; then
     : >"$TMP/fwx.count"
     env LD_PRELOAD="$COUNTER_LIB" LUMIVANE_FRAME_COUNTER="$TMP/fwx.count" "$FWX" -root >/dev/null 2>&1 &
     FWX_PID=$!
-    PIDS+=("$FWX_PID")
+    track "$FWX_PID"
     sleep "$SECONDS_RUN"
     ticks=$(proc_cpu_ticks "$FWX_PID")
     rss=$(proc_kb "$FWX_PID" VmRSS)
@@ -283,15 +212,14 @@ if [ "$MEASURE" = 1 ]; then
     kill -TERM "$FWX_PID"
     awk -v t="$ticks" -v hz="$HZ" -v f="${frames:-0}" -v s="$SECONDS_RUN" -v rss="$rss" -v hwm="$hwm" -v mine="$show_ms" \
       'BEGIN { cpu = t / hz; per = f ? 1000 * cpu / f : 0
-               printf "e2e: fireworkx: %d pictures put, %.1f per second, CPU %.2f s = %.1f%% of a core, %.3f ms CPU per picture, RSS %d kB (peak %d kB)\n", f, f / s, cpu, 100 * cpu / s, per, rss, hwm
-               if (per > 0) printf "e2e: CPU per frame, lumivane / fireworkx: %.2f\n", mine / per }' \
+               printf "     fireworkx: %d pictures put, %.1f per second, CPU %.2f s = %.1f%% of a core, %.3f ms CPU per picture, RSS %d kB (peak %d kB)\n", f, f / s, cpu, 100 * cpu / s, per, rss, hwm
+               if (per > 0) printf "     CPU per frame, lumivane / fireworkx: %.2f\n", mine / per }' \
       | tee -a "$TMP/figures"
   else
-    echo "e2e: $FWX not installed (package xscreensaver-data-extra); no comparison"
+    note "$FWX not installed (package xscreensaver-data-extra); no comparison"
   fi
   [ -n "${LUMIVANE_E2E_KEEP:-}" ] && cp "$TMP/figures" "$TMP/show.png" "$LUMIVANE_E2E_KEEP/" 2>/dev/null
 fi
 [ -n "${LUMIVANE_E2E_KEEP:-}" ] && cp "$TMP/show.png" "$TMP/e2.png" "$LUMIVANE_E2E_KEEP/" 2>/dev/null
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish

@@ -17,68 +17,14 @@ ssrq="$build/lumivane_ssr_query.exe"
 resq="$build/lumivane_resource_query.exe"
 work="$build/e2e"
 
-passed=0
-failed=0
-pass() { passed=$((passed + 1)); echo "ok   $*"; }
-fail() { failed=$((failed + 1)); echo "FAIL $*"; }
-check() {  # description, command...
-  local what=$1; shift
-  if "$@"; then pass "$what"; else fail "$what"; fi
-}
-finish() {
-  echo "$passed passed, $failed failed"
-  [ "$failed" -eq 0 ]
-  exit $?
-}
+. "$(dirname "$0")/../../../scripts/lib/e2e.sh"
+need_files "$scr" "$pane" "$ssrq" "$resq"
+need_tools Xvfb xwd convert compare xdotool
 
-for f in "$scr" "$pane" "$ssrq" "$resq"; do
-  if [ ! -f "$f" ]; then
-    fail "missing $f"
-    finish
-  fi
-done
-
-rm -rf "$work"
-mkdir -p "$work"
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+e2e_begin "$work"
 unset LUMIVANE_ASSETS LUMIVANE_TRACE_HOST
-
-# A display of our own, from the range kept for this test.
-display=""
-for n in 41 42 43 44 45 46 47 48 49; do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-    display=$n
-    break
-  fi
-done
-if [ -z "$display" ]; then
-  fail "no free X display between :41 and :49"
-  finish
-fi
-Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-export DISPLAY=":$display"
-
-cleanup() {
-  wineserver -k >/dev/null 2>&1
-  kill "$xvfb_pid" >/dev/null 2>&1
-  wait "$xvfb_pid" 2>/dev/null
-}
-trap cleanup EXIT
-
-# Polls `command` every 0.2 s for up to `seconds`; true once it succeeds.
-wait_for() {  # seconds, command...
-  local seconds=$1; shift
-  local end=$(( $(date +%s%N) + seconds * 1000000000 ))
-  while [ "$(date +%s%N)" -lt "$end" ]; do
-    if "$@"; then return 0; fi
-    sleep 0.2
-  done
-  return 1
-}
-
-wait_for 20 test -e "/tmp/.X11-unix/X$display" || { fail "Xvfb :$display did not start"; finish; }
-timeout 300 wineboot -i >/dev/null 2>&1
+start_x 1024x768x24
+use_wine_prefix "$work/prefix"
 wine_assets=$(winepath -w "$assets" 2>/dev/null)
 wine_scr=$(winepath -w "$scr" 2>/dev/null)
 
@@ -103,6 +49,7 @@ start_saver() {
   LUMIVANE_TRACE_HOST="$(trace_of "$name")" LUMIVANE_ASSETS="$folder" \
     wine "$scr" "$@" >"$work/$name.log" 2>&1 &
   saver_pid=$!
+  track "$saver_pid"
 }
 # Runs the saver to its end within `seconds`: name, seconds, arguments...; true when it ended.
 run_saver() {
@@ -113,14 +60,9 @@ run_saver() {
   local rc=$?
   [ "$rc" -ne 124 ]
 }
-running() { kill -0 "$saver_pid" 2>/dev/null; }
+running() { pid_alive "$saver_pid"; }
 # A show a failed check left running would stop the next one (single instance): end it.
-stop_saver() {
-  if [ -n "${saver_pid:-}" ] && running; then
-    kill "$saver_pid" 2>/dev/null
-    wait_for 10 ended
-  fi
-}
+stop_saver() { stop "${saver_pid:-}"; }
 ended() { ! running; }
 # Runs the command (a key press, a click), then prints the milliseconds until the saver process
 # has gone, or "timeout" after ten seconds.
@@ -135,22 +77,41 @@ ms_to_end() {
   fi
 }
 within_ms() { [ "$1" != timeout ] && [ "$1" -le "$2" ]; }
-shot() { xwd -root -silent | convert xwd:- "$1"; }
-# Fraction of pixels brighter than 12 %.
-lit_fraction() { convert "$1" -colorspace gray -threshold 12% -format "%[fx:mean]" info:; }
-more_than() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
+# The show has drawn its picture: more than a trace of light on the screen.
+screen_lit() {  # file
+  shot "$1" && more_than "$(lit_fraction "$1")" 0.002
+}
+# X windows of shows (Wine names them after the window text), one per line, sorted.
+show_windows() { xdotool search --onlyvisible --name '^Lumivane$' 2>/dev/null | sort; }
+# The show's window is on the X screen and has drawn: input reaches it now. (Without a window
+# manager Wine keeps the X focus to itself, so the focus cannot be asked.)
+show_ready() { [ -n "$(show_windows)" ] && screen_lit "$work/ready.png"; }
+# A second show has its own window on the screen: one that is not among `windows`.
+second_show_ready() {  # window ids of the first show
+  [ -n "$(comm -13 <(echo "$1") <(show_windows))" ]
+}
+# Mouse positions given one by one, each its own event: the show counts movements, and
+# positions sent at once may be merged into one.
+move_pointer() {  # "x y"...
+  local p
+  for p in "$@"; do
+    # shellcheck disable=SC2086
+    xdotool mousemove $p
+    sleep 0.3
+  done
+}
 reg_value() {  # key, value name
   wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | awk -v n="$2" '$1 == n { print $3 }'
 }
 
-echo "--- resources of the program"
+note "--- resources of the program"
 wine "$resq" "$wine_scr" 2>/dev/null | tr -d '\r' >"$work/resources.txt"
 check "description string 1 is \"Lumivane\"" grep -qx "description Lumivane" "$work/resources.txt"
 check "the preview picture is embedded, 153 x 115 in 256 colours" grep -qx "preview 153x115x8" "$work/resources.txt"
 check "an icon is embedded" grep -qx "icon yes" "$work/resources.txt"
 check "a version resource is embedded" grep -q "^version [0-9]" "$work/resources.txt"
 
-echo "--- show mode on a fresh prefix"
+note "--- show mode on a fresh prefix"
 check "fresh prefix has no settings" test -z "$(reg_value 'HKCU\Software\Lumivane\System' SetReg)"
 start_saver show "$wine_assets" /s
 t_s=$(trace_of show)
@@ -163,15 +124,14 @@ check "seeded MouseSens = 4" test "$(reg_value 'HKCU\Software\Lumivane\Startup' 
 check "no audio device: sound off, show goes on" has_line "$t_s" "sound off"
 
 ssr_during=$(wine "$ssrq" 2>/dev/null | tr -d '\r')
-sleep 2
-shot "$work/show1.png"
+wait_for 20 screen_lit "$work/show1.png"
 lit1=$(lit_fraction "$work/show1.png")
 check "the picture is not black (lit fraction $lit1)" more_than "$lit1" 0.002
 
 second_start=$(date +%s)
 check "a second /s ends at once while the first runs" run_saver second 60 /s
 check "the second /s loaded nothing" test ! -s "$(trace_of second)"
-echo "     (second instance took $(( $(date +%s) - second_start )) s including Wine start-up)"
+note "(second instance took $(( $(date +%s) - second_start )) s including Wine start-up)"
 
 # CPU share of the whole show process over 20 seconds at 60 frames a second. The saver is the
 # process of that command line in our prefix (for 64-bit programs the one wine started is only
@@ -186,14 +146,14 @@ if [ -n "$pid" ] && [ -r "/proc/$pid/stat" ]; then
   sleep 20
   c1=$(awk '{ print $14 + $15 }' "/proc/$pid/stat"); t1=$(date +%s%N)
   cpu=$(awk -v c="$((c1 - c0))" -v hz="$hz" -v ns="$((t1 - t0))" 'BEGIN { printf "%.1f", 100 * c / hz / (ns / 1e9) }')
-  echo "     measured: show process CPU $cpu % of one core over 20 s (800 x 600 shown at 1024 x 768)"
+  note "measured: show process CPU $cpu % of one core over 20 s (800 x 600 shown at 1024 x 768)"
   echo "$cpu" >"$work/cpu_percent.txt"
 fi
 shot "$work/show2.png"
 diff_pixels=$(compare -metric AE "$work/show1.png" "$work/show2.png" null: 2>&1 | cut -d' ' -f1)
 check "the picture changes over time ($diff_pixels pixels differ)" more_than "${diff_pixels:-0}" 500
 frames_line=$(grep '^frames ' "$t_s" | tail -n 1)
-[ -n "$frames_line" ] && echo "     measured: $frames_line"
+[ -n "$frames_line" ] && note "measured: $frames_line"
 
 t_key=$(ms_to_end xdotool key space)
 check "a key press ends the show within two seconds (${t_key} ms)" within_ms "$t_key" 2000
@@ -202,15 +162,15 @@ ssr_after=$(wine "$ssrq" 2>/dev/null | tr -d '\r')
 if [ "$ssr_during" = "ssr 1" ]; then
   check "the system flag reads 0 after the show (it read 1 during it)" test "$ssr_after" = "ssr 0"
 else
-  echo "     note: another process reads '$ssr_during' during the show: Wine keeps the flag per process; checked through the host trace"
+  note "note: another process reads '$ssr_during' during the show: Wine keeps the flag per process; checked through the host trace"
 fi
 
 stop_saver
 
-echo "--- show ends on a click and on mouse movement"
+note "--- show ends on a click and on mouse movement"
 start_saver click "$wine_assets" /s
 if wait_for 60 has_line "$(trace_of click)" "ssr true"; then
-  sleep 1
+  wait_for 20 show_ready
   t_click=$(ms_to_end xdotool click 1)
   check "a mouse click ends the show within two seconds (${t_click} ms)" within_ms "$t_click" 2000
 else
@@ -222,10 +182,10 @@ stop_saver
 xdotool mousemove 50 50
 start_saver move "$wine_assets" /s
 if wait_for 60 has_line "$(trace_of move)" "ssr true"; then
-  sleep 1
-  for p in "100 100" "120 110" "140 120"; do xdotool mousemove $p; sleep 0.3; done
+  wait_for 20 show_ready
+  move_pointer "100 100" "120 110" "140 120"
   check "three movements do not end the show (MouseSens 4)" running
-  xdotool mousemove 160 130
+  move_pointer "160 130"
   check "the fourth movement ends it: the first movement counted" wait_for 5 ended
   check "movement ending went through the exit path" in_order "$(trace_of move)" "ssr false" "cursor shown" "end"
 else
@@ -233,22 +193,26 @@ else
 fi
 stop_saver
 
-echo "--- a second show may run while \"Display Properties\" is open"
+note "--- a second show may run while \"Display Properties\" is open"
 wine "$pane" --window "Display Properties" 120 >"$work/dialog.log" 2>&1 &
 dialog_pid=$!
+track "$dialog_pid"
 if wait_for 60 grep -q '^window' "$work/dialog.log"; then
   start_saver first "$wine_assets" /s
   first_pid=$saver_pid
   if wait_for 60 has_line "$(trace_of first)" "ssr true"; then
+    wait_for 20 show_ready
+    first_windows=$(show_windows)
     start_saver beside "$wine_assets" /s
     check "with the dialog open a second /s shows too" wait_for 60 has_line "$(trace_of beside)" "ssr true"
-    sleep 1
+    wait_for 20 second_show_ready "$first_windows"
     xdotool key space
     check "the second show ends on its key" wait_for 10 ended
     # The keyboard focus now belongs to whichever window Wine picks; a click goes to the
     # top-most window under the pointer, the first show.
     saver_pid=$first_pid
-    sleep 1
+    only_first_left() { [ "$(show_windows)" = "$first_windows" ]; }
+    wait_for 10 only_first_left
     xdotool click 1
     check "then the first ends on a click" wait_for 10 ended
   else
@@ -257,18 +221,20 @@ if wait_for 60 grep -q '^window' "$work/dialog.log"; then
 else
   fail "the stand-in dialog window did not open"
 fi
-kill "$dialog_pid" 2>/dev/null
-wait "$dialog_pid" 2>/dev/null
+stop "$dialog_pid"
 stop_saver
 
-echo "--- a message in another script, on a show without assets"
+note "--- a message in another script, on a show without assets"
 LC_ALL=C.UTF-8 wine reg add 'HKCU\Software\Lumivane\Startup' /v Message /t REG_SZ /d 'Frohes Fest ÄÖÜ Привет 新年快乐' /f >/dev/null 2>&1
 wine reg add 'HKCU\Software\Lumivane\Startup' /v MessageOn /t REG_SZ /d 1 /f >/dev/null 2>&1
 start_saver noassets 'C:\no\such\folder' /s
 if wait_for 60 has_line "$(trace_of noassets)" "ssr true"; then
-  sleep 2
-  shot "$work/noassets.png"
-  convert "$work/noassets.png" -crop 600x40+0+0 +repage "$work/message.png"
+  message_drawn() {
+    shot "$work/noassets.png" &&
+      convert "$work/noassets.png" -crop 600x40+0+0 +repage "$work/message.png" &&
+      more_than "$(lit_fraction "$work/message.png")" 0.01
+  }
+  wait_for 20 message_drawn
   convert "$work/noassets.png" -crop 1024x600+0+100 +repage "$work/below_message.png"
   check "with no asset folder the show runs black" test "$(lit_fraction "$work/below_message.png")" = 0
   check "the message is drawn at the top left" more_than "$(lit_fraction "$work/message.png")" 0.01
@@ -280,7 +246,7 @@ fi
 stop_saver
 wine reg add 'HKCU\Software\Lumivane\Startup' /v MessageOn /t REG_SZ /d 0 /f >/dev/null 2>&1
 
-echo "--- switches that start nothing, settings and password"
+note "--- switches that start nothing, settings and password"
 n=0
 for sw in /x -s / /q; do
   n=$((n + 1))
@@ -292,10 +258,10 @@ check "\"/a\" loads the show window before the password call, then leaves throug
   in_order "$(trace_of password)" "load begin" "cursor hidden" "load end" "password" "ssr false" "cursor shown" "end"
 check "\"/a\" does not set the saver flag" bash -c "! grep -qx 'ssr true' '$(trace_of password)'"
 
-echo "--- preview"
+note "--- preview"
 wine "$pane" "$wine_scr" 60 >"$work/preview.log" 2>&1
 pane_rc=$?
-tr -d '\r' <"$work/preview.log" | sed 's/^/     /'
+tr -d '\r' <"$work/preview.log" | while IFS= read -r line; do note "$line"; done
 check "preview child covers the pane and ends with it" test "$pane_rc" -eq 0
 check "\"/p\" with no window number ends at once" run_saver preview_none 60 /p
 check "\"/p\" with a number that is no window ends at once" run_saver preview_bad 60 /p 123456

@@ -1,6 +1,5 @@
-/* Draws the program icon (16 and 32 pixels, 32-bit with alpha) and a stand-in preview picture
-   (153 x 115, 256 colours) used until the asset generator has written the real one.
-   Usage: make_art <icon.ico> <preview.bmp> */
+/* Draws the program icon (16 and 32 pixels, 32-bit with alpha).
+   Usage: make_art <icon.ico> */
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -70,42 +69,10 @@ static int write_icon(const char* path) {
   return fclose(f) != 0;
 }
 
-/* A stand-in preview: a night sky with one burst, in a 256-colour palette. */
-static int write_preview(const char* path) {
-  const int w = 153, h = 115, row = (w + 3) & ~3;
-  FILE* f = fopen(path, "wb");
-  if (!f) return 1;
-  unsigned image = (unsigned)(row * h), offset = 14 + 40 + 256 * 4;
-  fputc('B', f); fputc('M', f); put32(f, offset + image); put32(f, 0); put32(f, offset);
-  put32(f, 40); put32(f, w); put32(f, h); put16(f, 1); put16(f, 8); put32(f, 0); put32(f, image);
-  put32(f, 2835); put32(f, 2835); put32(f, 256); put32(f, 0);
-  /* palette: index i goes from night blue (0) to warm gold (255) */
-  for (int i = 0; i < 256; ++i) {
-    double t = i / 255.0;
-    fputc((int)(40 + 60 * t * (1 - t) * 4 * 0.3), f);
-    fputc((int)(8 + 200 * t), f);
-    fputc((int)(10 + 245 * t), f);
-    fputc(0, f);
-  }
-  unsigned char* line = calloc((size_t)row, 1);
-  for (int y = h - 1; y >= 0; --y) {
-    for (int x = 0; x < w; ++x) {
-      double dx = x - 76.0, dy = y - 45.0;
-      double r = sqrt(dx * dx + dy * dy), a = atan2(dy, dx);
-      double ray = pow(fabs(cos(a * 8.0)), 16.0) * clamp01(1.0 - r / 40.0);
-      double ground = y > 100 ? 0.15 : 0.0;
-      line[x] = (unsigned char)(255 * clamp01(ray + clamp01(1.0 - r / 6.0) + ground));
-    }
-    fwrite(line, 1, (size_t)row, f);
-  }
-  free(line);
-  return fclose(f) != 0;
-}
-
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    fprintf(stderr, "usage: make_art <icon.ico> <preview.bmp>\n");
+  if (argc != 2) {
+    fprintf(stderr, "usage: make_art <icon.ico>\n");
     return 2;
   }
-  return write_icon(argv[1]) | write_preview(argv[2]);
+  return write_icon(argv[1]);
 }

@@ -17,49 +17,19 @@ VIEW=$(find_bin gtk_dialogs_view_check)
 SHOTS=$(find_bin gtk_dialogs_shots)
 SETTINGS=$(find_bin lumivane-settings)
 
-passed=0
-failed=0
-pass() { passed=$((passed + 1)); echo "PASS: $1"; }
-fail() { failed=$((failed + 1)); echo "FAIL: $1"; }
-finish() { echo "$passed passed, $failed failed"; [ "$failed" -eq 0 ]; exit $?; }
-
-for tool in Xvfb xwd convert xdotool; do
-  command -v "$tool" >/dev/null || { fail "$tool is missing"; finish; }
-done
+. "$(dirname "$0")/../../../../scripts/lib/e2e.sh"
+need_tools Xvfb xwd convert xdotool
 for f in "$VIEW" "$SHOTS" "$SETTINGS"; do
-  [ -n "$f" ] || { fail "the dialog programs are not built in $BUILD"; finish; }
+  [ -n "$f" ] || abort "the dialog programs are not built in $BUILD"
 done
 
 TMP=$(mktemp -d)
 KEEP=${2:-}
-XVFB_PID=
 APP_PID=
-cleanup() {
-  [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$TMP"
-}
-trap cleanup EXIT
-
-# Our own display among :71..:79.
-unset DISPLAY
-for n in 71 72 73 74 75 76 77 78 79; do
-  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$TMP/xvfb.log" 2>&1 &
-  XVFB_PID=$!
-  for _ in $(seq 50); do
-    [ -e "/tmp/.X11-unix/X$n" ] && break
-    sleep 0.1
-  done
-  if kill -0 "$XVFB_PID" 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ]; then
-    export DISPLAY=":$n"
-    break
-  fi
-  XVFB_PID=
-done
-[ -n "${DISPLAY:-}" ] || { fail "no free Xvfb display in :71..:79"; finish; }
-echo "e2e: display $DISPLAY"
+e2e_begin "$TMP"
+on_exit rm -rf "$TMP"
+start_x 1024x768x24
+note "display $DISPLAY"
 export XDG_CONFIG_HOME="$TMP/config"
 export NO_AT_BRIDGE=1
 INI="$XDG_CONFIG_HOME/lumivane/lumivane.ini"
@@ -91,19 +61,18 @@ fi
 # 3. The program on the user's settings file: it seeds the file, shows the box, and OK ends it.
 "$SETTINGS" >"$TMP/settings.log" 2>&1 &
 APP_PID=$!
+track "$APP_PID"
 WIN=$(timeout 10 xdotool search --sync --name "^Lumivane Control Box" 2>/dev/null | head -n 1)
 if [ -n "$WIN" ]; then pass "lumivane-settings shows the control box"; else fail "lumivane-settings shows no window"; fi
-sleep 0.5
-[ "$(ini_value SetReg)" = 2 ] && [ "$(ini_value MouseSens)" = 4 ] && [ "$(ini_value DisableSoundIn)" = 600 ] &&
-  pass "the settings file is seeded" || fail "the settings file is not seeded: $(cat "$INI" 2>/dev/null)"
+seeded() { [ "$(ini_value SetReg)" = 2 ] && [ "$(ini_value MouseSens)" = 4 ] && [ "$(ini_value DisableSoundIn)" = 600 ]; }
+wait_for 5 seeded && pass "the settings file is seeded" || fail "the settings file is not seeded: $(cat "$INI" 2>/dev/null)"
 xwd -root -silent | convert xwd:- "$TMP/root.png" 2>/dev/null && pass "root window shot" || fail "root window shot"
 if [ -n "$WIN" ]; then
   # OK sits in the bottom right corner, 10 pixels in from the border.
   eval "$(xdotool getwindowgeometry --shell "$WIN")"
   xdotool mousemove $((X + WIDTH - 40)) $((Y + HEIGHT - 25)) click 1
 fi
-for _ in $(seq 50); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$APP_PID" 2>/dev/null; then
+if ! wait_for 5 pid_ended "$APP_PID"; then
   fail "OK does not end lumivane-settings"
 else
   wait "$APP_PID"

@@ -18,90 +18,67 @@ shift 2
 driver="$build/lumivane_dialog_driver.exe"
 work="$build/dialogs-e2e"
 
-passed=0
-failed=0
-pass() { passed=$((passed + 1)); echo "ok   $*"; }
-fail() { failed=$((failed + 1)); echo "FAIL $*"; }
-finish() {
-  echo "$passed passed, $failed failed"
-  [ "$failed" -eq 0 ]
-  exit $?
-}
+. "$(dirname "$0")/../../../../scripts/lib/e2e.sh"
+need_files "$driver" "$program"
+need_tools Xvfb xwd convert xdotool
 
-for f in "$driver" "$program"; do
-  [ -f "$f" ] || { fail "missing $f"; finish; }
-done
-
-rm -rf "$work"
-mkdir -p "$work"
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-
-display=""
-for n in 61 62 63 64 65 66 67 68 69; do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-    display=$n
-    break
-  fi
-done
-[ -n "$display" ] || { fail "no free X display between :61 and :69"; finish; }
-Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-export DISPLAY=":$display"
-driver_pid=""
-cleanup() {
-  [ -n "$driver_pid" ] && kill "$driver_pid" >/dev/null 2>&1
-  wineserver -k >/dev/null 2>&1
-  kill "$xvfb_pid" >/dev/null 2>&1
-  wait "$xvfb_pid" 2>/dev/null
-}
-trap cleanup EXIT
-
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.2; done
-[ -e "/tmp/.X11-unix/X$display" ] || { fail "Xvfb :$display did not start"; finish; }
-
-wineboot -i >"$work/wineboot.log" 2>&1
-# With no window manager on the display, Wine draws the frames and captions itself.
-wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >>"$work/wineboot.log" 2>&1
-wineserver -w
-
-# A drive the system lists but cannot open: its letter points at a plain file.
+e2e_begin "$work"
+start_x 1024x768x24
+wine_prefix_ready "$work/prefix" || abort "the Wine prefix could not be made"
+# A drive the system lists but cannot open: its letter points at a plain file. Wine reads the
+# drive letters when its server starts, so the letter is made before that.
 touch "$work/not-a-folder"
 ln -sfn "$work/not-a-folder" "$WINEPREFIX/dosdevices/q:"
+use_wine_prefix "$work/prefix"
+# With no window manager on the display, Wine draws the frames and captions itself.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >"$work/wine-setup.log" 2>&1
 
 handshake=$(winepath -w "$work/shot" 2>/dev/null)
 win_program=$(winepath -w "$program" 2>/dev/null)
 wine "$driver" --handshake "$handshake" --unreadable-drive Q: "$win_program" "$@" >"$work/driver.log" 2>&1 &
 driver_pid=$!
+track "$driver_pid"
 
-# Each .ready file marks a moment to photograph; deleting it lets the driver go on.
-end=$(( $(date +%s) + 300 ))
-while kill -0 "$driver_pid" 2>/dev/null && [ "$(date +%s)" -lt "$end" ]; do
+# The picture of a window stays the same between two looks: it has finished painting.
+painted() {  # window id, file
+  xwd -id "$1" -silent 2>/dev/null | convert xwd:- "$2.next.png" 2>>"$work/convert.log" || return 1
+  if [ -f "$2" ] && [ "$(compare -metric AE "$2" "$2.next.png" null: 2>&1 | cut -d' ' -f1)" = 0 ]; then
+    rm -f "$2.next.png"
+    return 0
+  fi
+  mv "$2.next.png" "$2"
+  return 1
+}
+# Each .ready file marks a moment to photograph; deleting it lets the driver go on. True when the
+# driver has ended.
+photograph_moments() {
+  local ready name title id
   for ready in "$work"/shot-*.ready; do
     [ -e "$ready" ] || continue
     name=$(basename "$ready" .ready)
     name=${name#shot-}
     title=$(head -n 1 "$ready" | tr -d '\r')
-    sleep 0.5  # let the dialog finish painting
-    # The whole screen, and the dialog itself: a root grab can miss owned windows' contents.
-    xwd -root -silent | convert xwd:- "$work/$name-screen.png" 2>>"$work/convert.log"
     id=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -n 1)
-    [ -n "$id" ] && xwd -id "$id" -silent | convert xwd:- "$work/$name.png" 2>>"$work/convert.log"
+    # The dialog itself once it has finished painting, and the whole screen: a root grab can miss
+    # owned windows' contents.
+    [ -n "$id" ] && wait_for 5 painted "$id" "$work/$name.png"
+    xwd -root -silent | convert xwd:- "$work/$name-screen.png" 2>>"$work/convert.log"
     rm -f "$ready"
   done
-  sleep 0.2
-done
-if kill -0 "$driver_pid" 2>/dev/null; then
-  fail "the driver did not finish within 5 minutes"
-  kill "$driver_pid" >/dev/null 2>&1
-fi
-wait "$driver_pid" 2>/dev/null
-driver_pid=""
+  pid_ended "$driver_pid"
+}
+wait_for 300 photograph_moments || fail "the driver did not finish within 5 minutes"
+stop "$driver_pid"
 
-tr -d '\r' <"$work/driver.log" | grep -E '^(ok  |FAIL) ' | while IFS= read -r line; do echo "$line"; done
-passed=$((passed + $(tr -d '\r' <"$work/driver.log" | grep -c '^ok  ')))
-failed=$((failed + $(tr -d '\r' <"$work/driver.log" | grep -c '^FAIL ')))
+# The driver's own checks, counted as ours.
+while IFS= read -r line; do
+  case "$line" in
+    "ok  "*) pass "$(sed 's/^ok  *//' <<<"$line")" ;;
+    "FAIL "*) fail "$(sed 's/^FAIL  *//' <<<"$line")" ;;
+  esac
+done < <(tr -d '\r' <"$work/driver.log")
 tr -d '\r' <"$work/driver.log" | grep -qE '^[0-9]+ passed, [0-9]+ failed$' ||
-  { fail "the driver ended without its summary (see $work/driver.log)"; }
+  fail "the driver ended without its summary (see $work/driver.log)"
 
 for shot in setup picker; do
   if [ -s "$work/$shot.png" ]; then pass "screenshot $work/$shot.png"; else fail "screenshot $shot.png"; fi

@@ -1,0 +1,139 @@
+# shellcheck shell=bash
+# The pieces every end-to-end and install test shares: checks with one output format and a
+# summary, polling instead of fixed sleeps, an X server of our own, Wine prefixes, and one
+# clean-up list that ends only what was started here (by process id, never by name).
+#
+# Source it, then call e2e_begin <work folder> before starting anything:
+#   . "$(dirname "$0")/../../scripts/lib/e2e.sh"
+# Output: "ok - <what>" or "FAIL - <what>" per check, "     <text>" for notes and figures, and
+# "N passed, M failed" at the end; finish exits non-zero on any failure.
+
+e2e_lib_dir=$(dirname "${BASH_SOURCE[0]}")
+# shellcheck source=wine.sh
+. "$e2e_lib_dir/wine.sh"
+
+e2e_passed=0
+e2e_failed=0
+e2e_pids=()
+e2e_prefixes=()
+e2e_cleanups=()
+
+pass() { e2e_passed=$((e2e_passed + 1)); echo "ok - $*"; }
+fail() { e2e_failed=$((e2e_failed + 1)); echo "FAIL - $*"; }
+note() { echo "     $*"; }
+check() {  # description, command...
+  local what=$1; shift
+  if "$@"; then pass "$what"; else fail "$what"; fi
+}
+# Prints the summary and ends the script: status 0 only when nothing failed.
+finish() {
+  echo "$e2e_passed passed, $e2e_failed failed"
+  [ "$e2e_failed" -eq 0 ]
+  exit $?
+}
+# A failure that makes the rest pointless: counted, then the summary.
+abort() { fail "$*"; finish; }
+
+# Polls `command` every 0.1 s for up to `seconds` (fractions allowed); true once it succeeds.
+wait_for() {  # seconds, command...
+  local seconds=$1; shift
+  local end
+  # In milliseconds: awk's integers may stop at 2^31.
+  end=$(( $(date +%s%3N) + $(awk -v s="$seconds" 'BEGIN { printf "%d", s * 1000 }') ))
+  while true; do
+    "$@" && return 0
+    [ "$(date +%s%3N)" -lt "$end" ] || return 1
+    sleep 0.1
+  done
+}
+
+# A process started here, to end on the way out (pass the id of something started with &).
+track() { e2e_pids+=("$@"); }
+# A command to run on the way out, after the tracked processes have been ended.
+on_exit() { e2e_cleanups+=("$*"); }
+# A child that has ended stays as a zombie until waited for; that counts as ended.
+pid_alive() {
+  local state
+  state=$(awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null) || return 1
+  [ -n "$state" ] && [ "$state" != Z ]
+}
+pid_ended() { ! pid_alive "$1"; }
+# Ends one process started here and waits for it (TERM, then KILL after five seconds).
+stop() {  # pid
+  [ -n "${1:-}" ] || return 0
+  if pid_alive "$1"; then
+    kill "$1" 2>/dev/null
+    wait_for 5 pid_ended "$1" || kill -KILL "$1" 2>/dev/null
+  fi
+  wait "$1" 2>/dev/null
+  return 0
+}
+
+e2e_cleanup() {
+  local i p
+  # Everything left in a prefix made here was started by this test; it goes before the display.
+  for p in "${e2e_prefixes[@]}"; do WINEPREFIX="$p" wineserver -k >/dev/null 2>&1; done
+  for p in "${e2e_prefixes[@]}"; do WINEPREFIX="$p" wineserver -w >/dev/null 2>&1; done
+  for ((i = ${#e2e_pids[@]} - 1; i >= 0; i--)); do stop "${e2e_pids[i]}"; done
+  for ((i = ${#e2e_cleanups[@]} - 1; i >= 0; i--)); do eval "${e2e_cleanups[i]}"; done
+}
+
+# Starts the bookkeeping: makes `work` empty and installs the clean-up.
+e2e_begin() {  # work folder
+  e2e_work=$1
+  rm -rf "$e2e_work"
+  mkdir -p "$e2e_work"
+  trap e2e_cleanup EXIT
+  trap 'exit 130' INT TERM
+}
+
+# Starts Xvfb on a display it picks itself (-displayfd), waits until it accepts clients, and
+# exports DISPLAY. The server is on the clean-up list.
+start_x() {  # screen geometry, e.g. 1024x768x24
+  local geometry=$1 file="$e2e_work/xvfb.display"
+  : >"$file"
+  Xvfb -displayfd 3 -screen 0 "$geometry" -nolisten tcp 3>"$file" >"$e2e_work/xvfb.log" 2>&1 &
+  e2e_xvfb_pid=$!
+  track "$e2e_xvfb_pid"
+  x_announced() { [ -s "$file" ] || ! pid_alive "$e2e_xvfb_pid"; }
+  wait_for 30 x_announced
+  local n
+  n=$(head -n 1 "$file" | tr -dc '0-9')
+  if [ -z "$n" ] || ! pid_alive "$e2e_xvfb_pid"; then
+    abort "Xvfb did not start (see $e2e_work/xvfb.log)"
+  fi
+  export DISPLAY=":$n"
+}
+
+# Makes (or reuses) a booted, warmed Wine prefix and exports WINEPREFIX for it; a server kept
+# running for the test spares every program start the server's own start-up. Everything in the
+# prefix is ended on the way out. Set WINEARCH first for a particular kind of prefix.
+use_wine_prefix() {  # prefix folder
+  local prefix=$1
+  wine_prefix_ready "$prefix" || abort "the Wine prefix $prefix could not be made"
+  e2e_prefixes+=("$prefix")
+  wineserver -p >/dev/null 2>&1
+  timeout 120 wine cmd /c exit >/dev/null 2>&1
+}
+# Ends everything in the current prefix and waits for its server to go.
+end_wine_prefix() {
+  wineserver -k >/dev/null 2>&1
+  wineserver -w >/dev/null 2>&1
+}
+
+# Pictures of the screen.
+shot() {  # file [window id]
+  if [ -n "${2:-}" ]; then xwd -id "$2" -silent; else xwd -root -silent; fi 2>/dev/null | convert xwd:- "$1" 2>/dev/null
+}
+# Fraction of pixels brighter than 12 %.
+lit_fraction() { convert "$1" -colorspace gray -threshold 12% -format "%[fx:mean]" info:; }
+more_than() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
+# Fails with a clear message when a tool is not installed.
+need_tools() {
+  local tool
+  for tool in "$@"; do command -v "$tool" >/dev/null || abort "$tool is not installed"; done
+}
+need_files() {
+  local f
+  for f in "$@"; do [ -f "$f" ] || abort "missing $f"; done
+}
