@@ -40,8 +40,8 @@ TEST(LinuxHostTest, FormatTimeInTheCLocale) {
 }
 
 TEST(LinuxHostTest, FormatTimeFollowsTheLocalesTimeFormat) {
-  // en_US writes a 12-hour clock; skip where the locale is not installed.
-  if (!std::setlocale(LC_TIME, "en_US.UTF-8")) GTEST_SKIP() << "en_US.UTF-8 not installed";
+  // en_US writes a 12-hour clock; scripts/setup installs it.
+  ASSERT_NE(std::setlocale(LC_TIME, "en_US.UTF-8"), nullptr) << "en_US.UTF-8 not installed: run scripts/setup";
   EXPECT_EQ(FormatTimeOfDay(21 * 3600 + 5 * 60 + 7), "09:05:07 PM");
   std::setlocale(LC_TIME, "C");
 }
