@@ -59,13 +59,14 @@ void AddSpot(Canvas& c, float x, float y, float radius, Rgbf colour) {
   x = c.DeviceX(x);
   y = c.DeviceY(y);
   if (radius < 0.6f) {
-    // A point of light: at 1x a splat; larger, a Gaussian carrying the splat's light (k * k
-    // device pixels' worth), still sharp.
-    const float sigma = radius * k;
+    // A point of light: at 1x a splat; larger, a sharp Gaussian carrying the splat's light
+    // (k * k device pixels' worth). Its width keeps most of the light inside the 1x pixel the
+    // splat would have lit, as the splat does.
+    const float sigma = 0.6f * radius * k;
     if (sigma < 0.6f) {
       Splat(c, x, y, colour * (k * k));
     } else {
-      Gaussian(c, x, y, sigma, colour * (1.0f / (2 * kPi * radius * radius)));
+      Gaussian(c, x, y, sigma, colour * (k * k / (2 * kPi * sigma * sigma)));
     }
     return;
   }

@@ -402,7 +402,9 @@ Image RenderTrailer(int variant, int scale) {
     float strength;
   };
   static constexpr std::array<Spark, kTrailerVariants> kSparks = {{
-      {3, 0.55f, 0xFFD27A, 2.2f},  // small white-gold point
+      // A small white-gold point: below a pixel, so at 1x a single white pixel, and at a
+      // larger scale a sharp dot that stays inside that pixel.
+      {3, 0.35f, 0xFFD27A, 2.2f},
       {5, 1.0f, 0xFF8A2A, 2.0f},   // orange ember with a soft glow
       {4, 0.75f, 0xFFB84A, 2.4f},  // gold
   }};
