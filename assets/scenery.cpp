@@ -228,7 +228,9 @@ Image RenderSide(Side side, int scale) {
             side == Side::West ? 0.0f : float(kBackgroundWidth + w));
   DrawHills(c);
   if (side == Side::West) {
-    const std::vector<Building> west = Skyline(own, WestDensity, -w - kSideMargin - 4, centre.front().left, true);
+    // Ends where the background's first building begins, or at its edge if that is a gap.
+    const int until = std::min(centre.front().left, -2);
+    const std::vector<Building> west = Skyline(own, WestDensity, -w - kSideMargin - 4, until, true);
     DrawBuildings(c, own, west);
     DrawBuildings(c, town, centre);
   } else {
