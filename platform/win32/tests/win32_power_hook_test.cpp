@@ -41,7 +41,7 @@ class PowerHookTest : public ::testing::Test {
     ASSERT_NE(window_, nullptr);
     g_seen.clear();
     hook_.rearm_timer = [this] { ++rearmed_; };
-    hook_.keep_user_power_off = [this] { return keep_; };
+    hook_.keep_monitor_on = [this] { return keep_; };
     ASSERT_TRUE(InstallPowerHook(window_, &hook_));
   }
   void TearDown() override {
@@ -57,22 +57,22 @@ class PowerHookTest : public ::testing::Test {
 TEST_F(PowerHookTest, MonitorPowerRequest) {
   struct Case {
     const char* name;
-    bool keep_user_power_off;
+    bool keep_monitor_on;
     WPARAM wparam;
     LPARAM lparam;
     bool reaches_window;
     int rearmed;
   };
   const Case cases[] = {
-      {"kept on: swallowed, timer re-armed", false, SC_MONITORPOWER, 2, false, 1},
-      {"user power-off wins: passed on with its lParam", true, SC_MONITORPOWER, 2, true, 1},
-      {"low bits set: not the request, passed on", false, SC_MONITORPOWER | 1, 2, true, 0},
-      {"another system command", false, SC_SCREENSAVE, 0, true, 0},
+      {"by default the system's power settings hold: passed on with its lParam", false, SC_MONITORPOWER, 2, true, 1},
+      {"ticked: swallowed, the monitor stays on", true, SC_MONITORPOWER, 2, false, 1},
+      {"low bits set: not the request, passed on", true, SC_MONITORPOWER | 1, 2, true, 0},
+      {"another system command", true, SC_SCREENSAVE, 0, true, 0},
   };
   for (const Case& c : cases) {
     g_seen.clear();
     rearmed_ = 0;
-    keep_ = c.keep_user_power_off;
+    keep_ = c.keep_monitor_on;
     const LRESULT result = SendMessageW(window_, WM_SYSCOMMAND, c.wparam, c.lparam);
     EXPECT_EQ(rearmed_, c.rearmed) << c.name;
     if (c.reaches_window) {
