@@ -28,6 +28,9 @@ std::int16_t ToInt16(float x) {
   return std::int16_t(std::lround(std::clamp(SoftClip(x), -1.0f, 1.0f) * 32767.0f));
 }
 
+// Gains above this (-0.01 dB) count as no reduction in the limiter's figures.
+constexpr float kReducingBelow = 0.99885f;
+
 }  // namespace
 
 PeakLimiter::PeakLimiter(int rate, int channels, float ceiling, double lookahead_seconds, double release_seconds)
@@ -88,7 +91,8 @@ void PeakLimiter::Process(float* samples, std::size_t frames) {
     pos_ = (pos_ + 1) % lookahead_;
 
     ++stats_.frames;
-    const bool reducing = gain < 1.0f;
+    // The release only approaches unity; below a hundredth of a decibel counts as reducing.
+    const bool reducing = gain < kReducingBelow;
     if (reducing) {
       ++stats_.reduced_frames;
       if (!reducing_) ++stats_.reductions;

@@ -39,8 +39,8 @@ class PeakLimiter {
  public:
   struct Stats {
     std::uint64_t frames = 0;          // frames processed
-    std::uint64_t reduced_frames = 0;  // frames that left with a gain below 1
-    std::uint64_t reductions = 0;      // separate stretches of gain below 1
+    std::uint64_t reduced_frames = 0;  // frames that left turned down by more than 0.01 dB
+    std::uint64_t reductions = 0;      // separate stretches of such frames
     float lowest_gain = 1.0f;
   };
 
