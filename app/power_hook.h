@@ -19,12 +19,12 @@ struct PowerHookDecision {
   // When not passed on, the window procedure returns 0.
 };
 
-// With "Disable any Power Saving settings" checked (`keep_user_power_off`), the user's monitor
-// switch-off stays in force and the request goes on; unchecked, the show swallows it so the
-// saver keeps the monitor lit. Every other message is passed on untouched.
-PowerHookDecision DecidePowerHook(std::uint32_t message, std::uint64_t wparam, bool keep_user_power_off);
+// By default the system's power settings hold: the request goes on and the monitor may sleep.
+// Only with "Disable any Power Saving settings" ticked (`keep_monitor_on`) does the show swallow
+// it, so the monitor stays lit while the show runs. Every other message is passed on untouched.
+PowerHookDecision DecidePowerHook(std::uint32_t message, std::uint64_t wparam, bool keep_monitor_on);
 
 // The "PwrSave" choice as the hook uses it: on only when it reads exactly 1 (missing: "0").
-bool ReadKeepUserPowerOff(SettingsStore& store);
+bool ReadKeepMonitorOn(SettingsStore& store);
 
 }  // namespace lumivane

@@ -28,7 +28,79 @@ std::int16_t ToInt16(float x) {
   return std::int16_t(std::lround(std::clamp(SoftClip(x), -1.0f, 1.0f) * 32767.0f));
 }
 
+// Gains above this (-0.01 dB) count as no reduction in the limiter's figures.
+constexpr float kReducingBelow = 0.99885f;
+
 }  // namespace
+
+PeakLimiter::PeakLimiter(int rate, int channels, float ceiling, double lookahead_seconds, double release_seconds)
+    : channels_(std::size_t(std::max(channels, 1))),
+      lookahead_(std::max<std::size_t>(1, std::size_t(std::lround(double(rate) * lookahead_seconds)))),
+      ceiling_(ceiling),
+      release_step_(float(1.0 - std::exp(-1.0 / std::max(1.0, double(rate) * release_seconds)))),
+      delay_(lookahead_ * channels_),
+      ramp_(lookahead_),
+      held_(lookahead_ + 1) {
+  Reset();
+}
+
+void PeakLimiter::Reset() {
+  std::fill(delay_.begin(), delay_.end(), 0.0f);
+  std::fill(ramp_.begin(), ramp_.end(), 1.0f);
+  ramp_sum_ = double(lookahead_);
+  held_first_ = held_count_ = 0;
+  pos_ = 0;
+  released_ = 1.0f;
+  reducing_ = false;
+}
+
+// Why the ceiling holds: the frame leaving at step i came in at i - M. The held gain at every
+// step k in (i - M, i] is the minimum of the required gains over [k - M, k], which includes
+// i - M; the released gain never exceeds the held one; and the output gain is the mean of the
+// last M released gains, so it is at most the gain frame i - M required.
+void PeakLimiter::Process(float* samples, std::size_t frames) {
+  const std::size_t window = lookahead_ + 1;
+  for (std::size_t f = 0; f < frames; ++f, ++frame_) {
+    float* frame = samples + f * channels_;
+    float peak = 0.0f;
+    for (std::size_t c = 0; c < channels_; ++c) peak = std::max(peak, std::fabs(frame[c]));
+    const float required = peak > ceiling_ ? ceiling_ / peak : 1.0f;
+
+    // Running minimum over the last M + 1 frames: a queue of rising gains, oldest first.
+    if (held_count_ > 0 && held_[held_first_].frame + window <= frame_) {
+      held_first_ = (held_first_ + 1) % window;
+      --held_count_;
+    }
+    while (held_count_ > 0 && held_[(held_first_ + held_count_ - 1) % window].gain >= required) --held_count_;
+    held_[(held_first_ + held_count_) % window] = {frame_, required};
+    ++held_count_;
+    const float held = held_[held_first_].gain;
+
+    released_ = held < released_ ? held : released_ + (held - released_) * release_step_;
+    ramp_sum_ += double(released_) - double(ramp_[pos_]);
+    ramp_[pos_] = released_;
+    // The running sum can drift by rounding; it never lets the gain above what was held.
+    const float gain = std::min(float(ramp_sum_ / double(lookahead_)), 1.0f);
+
+    float* delayed = delay_.data() + pos_ * channels_;
+    for (std::size_t c = 0; c < channels_; ++c) {
+      const float in = frame[c];
+      frame[c] = delayed[c] * gain;
+      delayed[c] = in;
+    }
+    pos_ = (pos_ + 1) % lookahead_;
+
+    ++stats_.frames;
+    // The release only approaches unity; below a hundredth of a decibel counts as reducing.
+    const bool reducing = gain < kReducingBelow;
+    if (reducing) {
+      ++stats_.reduced_frames;
+      if (!reducing_) ++stats_.reductions;
+      stats_.lowest_gain = std::min(stats_.lowest_gain, gain);
+    }
+    reducing_ = reducing;
+  }
+}
 
 float VolumeToGain(std::int32_t volume) {
   if (volume >= 0) return 1.0f;
@@ -70,10 +142,17 @@ std::vector<float> ConvertPcm(const Pcm& pcm, int out_rate, int out_channels, st
   return out;
 }
 
-Mixer::Mixer(FileSource& files, int output_rate, int output_channels)
+Mixer::Mixer(FileSource& files, int output_rate, int output_channels, Limiter limiter)
     : files_(files),
       rate_(output_rate >= kMinOutputRate && output_rate <= kMaxOutputRate ? output_rate : kDefaultRate),
-      channels_(std::clamp(output_channels, 1, 2)) {}
+      channels_(std::clamp(output_channels, 1, 2)) {
+  // Held to the knee, the limited mix passes the knee untouched; the knee only rounds off what
+  // gets past the limiter.
+  if (limiter == Limiter::kOn) {
+    limiter_ = std::make_unique<PeakLimiter>(rate_, channels_, kKnee, kLimiterLookaheadSeconds,
+                                             kLimiterReleaseSeconds);
+  }
+}
 
 Mixer::~Mixer() = default;
 
@@ -151,6 +230,7 @@ void Mixer::StopAll() {
   for (Voice& v : voices_) {
     if (v.sound) Stop(v, dropped);
   }
+  flush_limiter_ = true;
 }
 
 int Mixer::active_voices() const {
@@ -159,8 +239,13 @@ int Mixer::active_voices() const {
 }
 
 void Mixer::TakeSnapshot() {
-  std::lock_guard lock(mutex_);
-  snapshot_ = voices_;
+  bool flush = false;
+  {
+    std::lock_guard lock(mutex_);
+    snapshot_ = voices_;
+    std::swap(flush, flush_limiter_);
+  }
+  if (flush && limiter_) limiter_->Reset();
 }
 
 void Mixer::MixSnapshot(float* out, std::size_t frames) {
@@ -203,6 +288,7 @@ void Mixer::RenderFloat(float* out, std::size_t frames) {
   TakeSnapshot();
   MixSnapshot(out, frames);
   CommitSnapshot();
+  if (limiter_) limiter_->Process(out, frames);
   std::transform(out, out + count, out, SoftClip);
 }
 
@@ -215,6 +301,7 @@ void Mixer::Render(std::int16_t* out, std::size_t frames) {
     const std::size_t count = n * std::size_t(channels_);
     std::fill(chunk, chunk + count, 0.0f);
     MixSnapshot(chunk, n);
+    if (limiter_) limiter_->Process(chunk, n);
     std::transform(chunk, chunk + count, out + done * std::size_t(channels_), ToInt16);
     done += n;
   }

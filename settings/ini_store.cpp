@@ -1,5 +1,6 @@
 #include "settings/ini_store.h"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -91,10 +92,14 @@ void IniFileStore::Load() {
 
   std::ifstream in(path_, std::ios::binary);
   if (!in) return;
+  // Read as far as the file goes, in steps: a buffer of the largest size for every read would
+  // cost 16 MB per look at a file of a few hundred bytes.
   std::string contents;
-  contents.resize(static_cast<std::size_t>(kMaxFileBytes) + 1);
-  in.read(contents.data(), static_cast<std::streamsize>(contents.size()));
-  contents.resize(static_cast<std::size_t>(in.gcount()));
+  std::array<char, 64 * 1024> chunk;
+  while (contents.size() <= kMaxFileBytes && in) {
+    in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    contents.append(chunk.data(), static_cast<std::size_t>(in.gcount()));
+  }
   if (contents.size() > kMaxFileBytes) {
     oversized_ = true;
     contents.resize(static_cast<std::size_t>(kMaxFileBytes));
@@ -111,9 +116,14 @@ void IniFileStore::Load() {
     if (end == std::string::npos) end = contents.size();
     Line line;
     line.text = contents.substr(start, end - start);
+    // Each line keeps its own ending, so that rewriting the file leaves the lines it does not
+    // change byte for byte as they were (a value ending in a carriage return included).
     if (!line.text.empty() && line.text.back() == '\r') {
       line.text.pop_back();
+      line.eol = "\r\n";
       if (lines_.empty()) crlf_ = true;
+    } else if (end < contents.size()) {
+      line.eol = "\n";
     }
     start = end + 1;
 
@@ -155,6 +165,7 @@ std::optional<std::size_t> IniFileStore::FindEntry(std::size_t section_line, con
 }
 
 std::string IniFileStore::Read(const std::string& section, const std::string& key, const std::string& fallback) {
+  if (auto unsaved = unsaved_.Get(section, key)) return *unsaved;
   LoadIfChanged();
   const auto section_line = FindSection(section);
   if (!section_line) return fallback;
@@ -163,10 +174,14 @@ std::string IniFileStore::Read(const std::string& section, const std::string& ke
 }
 
 void IniFileStore::Save(const std::string& section, const std::string& key, const std::string& value) {
-  last_save_failed_ = true;
-  if (!ValidName(section, true) || !ValidName(key, false)) return;
+  last_save_failed_ = !Store(section, key, value);
+  unsaved_.Record(section, key, value, !last_save_failed_);
+}
+
+bool IniFileStore::Store(const std::string& section, const std::string& key, const std::string& value) {
+  if (!ValidName(section, true) || !ValidName(key, false)) return false;
   Load();  // merge into what is on disk now, not into an older copy
-  if (oversized_) return;
+  if (oversized_) return false;
 
   Line entry;
   entry.kind = Line::Kind::kEntry;
@@ -178,6 +193,7 @@ void IniFileStore::Save(const std::string& section, const std::string& key, cons
     if (const auto existing = FindEntry(*section_line, key)) {
       entry.name = lines_[*existing].name;  // keep the name as the file spells it
       entry.text = EntryText(entry.name, value);
+      entry.eol = lines_[*existing].eol;
       lines_[*existing] = std::move(entry);
     } else {
       // After the section's last non-blank line, so blank separators stay between sections.
@@ -199,10 +215,11 @@ void IniFileStore::Save(const std::string& section, const std::string& key, cons
 
   std::string contents = bom_ ? kBom : "";
   const char* eol = crlf_ ? "\r\n" : "\n";
-  for (const Line& line : lines_) contents.append(line.text).append(eol);
-  last_save_failed_ = !WriteFile(contents);
+  for (const Line& line : lines_) contents.append(line.text).append(line.eol.empty() ? eol : line.eol);
+  const bool written = WriteFile(contents);
   stamp_ = CurrentStamp();
-  if (last_save_failed_) Load();  // show what the file really holds
+  if (!written) Load();  // hold what the file really holds
+  return written;
 }
 
 bool IniFileStore::WriteFile(const std::string& contents) {
@@ -213,15 +230,10 @@ bool IniFileStore::WriteFile(const std::string& contents) {
   std::filesystem::path temp = path_;
   temp += ".tmp-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "-" +
           std::to_string(counter++);
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      std::filesystem::remove(temp, ec);
-      return false;
-    }
+  // The old file is only replaced once the new one is complete.
+  if (!WriteWholeFile(temp, contents)) {
+    std::filesystem::remove(temp, ec);
+    return false;
   }
   std::filesystem::rename(temp, path_, ec);
   if (ec) {
@@ -229,6 +241,14 @@ bool IniFileStore::WriteFile(const std::string& contents) {
     return false;
   }
   return true;
+}
+
+bool IniFileStore::WriteWholeFile(const std::filesystem::path& path, const std::string& contents) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+  out.close();  // a full disk may only show when the last buffer goes out
+  return !out.fail();
 }
 
 }  // namespace lumivane

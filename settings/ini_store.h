@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "settings/store.h"
+#include "settings/unsaved_values.h"
 
 namespace lumivane {
 
@@ -21,17 +22,23 @@ class IniFileStore : public SettingsStore {
   explicit IniFileStore(std::filesystem::path path);
 
   // Reads the file again when its time stamp or size changed since the last look. A missing
-  // or unreadable file is an empty store.
+  // or unreadable file is an empty store. A value this store could not save reads as saved for
+  // as long as the store lives.
   std::string Read(const std::string& section, const std::string& key, const std::string& fallback) override;
   // Merges the value into the file as it is on disk now and replaces the file as a whole (a
-  // temporary file beside it, renamed over it), so a reader never sees half a file. Names that
-  // an INI line cannot hold (empty, with a line break, "=" or "]", or blanks around them) are
-  // not stored.
+  // temporary file beside it, renamed over it), so a reader never sees half a file and a failed
+  // write (read-only or full folder) leaves the old file as it was. Names that an INI line
+  // cannot hold (empty, with a line break, "=" or "]", or blanks around them) are not stored.
   void Save(const std::string& section, const std::string& key, const std::string& value) override;
 
   const std::filesystem::path& Path() const { return path_; }
   // True when the last Save could not write the file (or refused the names).
-  bool LastSaveFailed() const { return last_save_failed_; }
+  bool LastSaveFailed() const override { return last_save_failed_; }
+
+ protected:
+  // Writes `contents` as the new file `path` (the temporary one); false when that fails part
+  // way. The seam through which tests simulate a full disk.
+  virtual bool WriteWholeFile(const std::filesystem::path& path, const std::string& contents);
 
   // Files beyond this size are read only this far and never rewritten, so nothing is lost.
   static constexpr std::uintmax_t kMaxFileBytes = 16u << 20;
@@ -41,6 +48,7 @@ class IniFileStore : public SettingsStore {
     enum class Kind { kOther, kSection, kEntry };
     Kind kind = Kind::kOther;
     std::string text;   // the line as written in the file, without its line end
+    std::string eol;    // its own line end ("\r\n" or "\n"); empty: the file's usual one
     std::string name;   // section or key name
     std::string value;  // entry value, unescaped
   };
@@ -55,6 +63,7 @@ class IniFileStore : public SettingsStore {
   std::optional<Stamp> CurrentStamp() const;
   std::optional<std::size_t> FindSection(const std::string& section) const;
   std::optional<std::size_t> FindEntry(std::size_t section_line, const std::string& key) const;
+  bool Store(const std::string& section, const std::string& key, const std::string& value);
   bool WriteFile(const std::string& contents);
 
   std::filesystem::path path_;
@@ -65,6 +74,7 @@ class IniFileStore : public SettingsStore {
   bool crlf_ = false;
   bool oversized_ = false;
   bool last_save_failed_ = false;
+  UnsavedValues unsaved_;
 };
 
 // The escaping used for values in the file.

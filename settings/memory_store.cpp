@@ -9,6 +9,8 @@ std::string MemoryStore::Read(const std::string& section, const std::string& key
 }
 
 void MemoryStore::Save(const std::string& section, const std::string& key, const std::string& value) {
+  last_save_failed_ = saves_fail_;
+  if (saves_fail_) return;
   values_[{section, key}] = value;
   log_.push_back({section, key, value});
 }

@@ -38,11 +38,17 @@ class MemoryStore : public SettingsStore {
   // Every read in order, with the fallback the reader passed.
   const std::vector<Lookup>& Lookups() const { return lookups_; }
   std::size_t Size() const { return values_.size(); }
+  // Makes every following Save fail (nothing is stored, LastSaveFailed answers true), as a
+  // read-only or full settings folder would.
+  void SetSavesFail(bool fail) { saves_fail_ = fail; }
+  bool LastSaveFailed() const override { return last_save_failed_; }
 
  private:
   std::map<std::pair<std::string, std::string>, std::string> values_;
   std::vector<Write> log_;
   std::vector<Lookup> lookups_;
+  bool saves_fail_ = false;
+  bool last_save_failed_ = false;
 };
 
 }  // namespace lumivane

@@ -142,6 +142,12 @@ double ToDouble(const NumberText& number) {
   return number.negative ? -value : value;
 }
 
+std::int64_t RoundClamped(const NumberText& number, std::int64_t lo, std::int64_t hi) {
+  // RoundHalfEven only gives up on magnitudes of 10^18 and more, far beyond any range used here.
+  const std::int64_t value = RoundHalfEven(number).value_or(number.negative ? lo : hi);
+  return std::clamp(value, lo, hi);
+}
+
 std::optional<std::int64_t> InRange(std::optional<std::int64_t> value, std::int64_t lo, std::int64_t hi) {
   if (!value || *value < lo || *value > hi) return std::nullopt;
   return value;

@@ -37,6 +37,10 @@ std::optional<std::int64_t> RoundHalfEven(const NumberText& number);
 // The nearest double; out-of-range magnitudes give +-infinity or (signed) zero.
 double ToDouble(const NumberText& number);
 
+// The number rounded as by RoundHalfEven and then held to [lo, hi]: a number too large in
+// either direction gives the nearest end, however many digits it has.
+std::int64_t RoundClamped(const NumberText& number, std::int64_t lo, std::int64_t hi);
+
 // `value` when it lies within [lo, hi], else empty.
 std::optional<std::int64_t> InRange(std::optional<std::int64_t> value, std::int64_t lo, std::int64_t hi);
 

@@ -15,11 +15,10 @@ namespace {
 constexpr std::int64_t kInt16Min = std::numeric_limits<std::int16_t>::min();
 constexpr std::int64_t kInt16Max = std::numeric_limits<std::int16_t>::max();
 
-std::optional<std::int16_t> ToInt16(const std::optional<NumberText>& number) {
-  if (!number) return std::nullopt;
-  const auto value = InRange(RoundHalfEven(*number), kInt16Min, kInt16Max);
-  if (!value) return std::nullopt;
-  return static_cast<std::int16_t>(*value);
+// A number beyond 16 bits keeps its direction: a hand-entered 36000-second cut-off or 40000
+// mouse movements both mean "never", which the nearest 16-bit value still says.
+std::int16_t ToInt16(const NumberText& number) {
+  return static_cast<std::int16_t>(RoundClamped(number, kInt16Min, kInt16Max));
 }
 
 // "SetReg" is written last, so an interrupted seeding repeats in full at the next load.
@@ -77,13 +76,16 @@ constexpr std::array<ShowField, 13> kShowFields{{
 
 }  // namespace
 
-std::optional<std::int16_t> LenientNumber(const std::string& text) {
-  auto number = LeadingNumber(text);
-  if (!number) return 0;
-  return ToInt16(number);
+std::int16_t LenientNumber(const std::string& text) {
+  const auto number = LeadingNumber(text);
+  return number ? ToInt16(*number) : 0;
 }
 
-std::optional<std::int16_t> StrictNumber(const std::string& text) { return ToInt16(WholeNumber(text)); }
+std::optional<std::int16_t> StrictNumber(const std::string& text) {
+  const auto number = WholeNumber(text);
+  if (!number) return std::nullopt;
+  return ToInt16(*number);
+}
 
 std::span<const SeededSetting> SeededSettings() { return kSeeded; }
 
@@ -94,12 +96,34 @@ std::optional<std::string> SeededValue(const std::string& section, const std::st
   return std::nullopt;
 }
 
-void SeedSettings(SettingsStore& store) {
-  for (const SeededSetting& s : kSeeded) store.Save(s.section, s.key, s.value);
+bool SeedSettings(SettingsStore& store) {
+  bool saved = true;
+  for (const SeededSetting& s : kSeeded) {
+    store.Save(s.section, s.key, s.value);
+    saved = saved && !store.LastSaveFailed();
+  }
+  return saved;
 }
 
 bool NeedsSeeding(SettingsStore& store) {
   return StrictNumber(store.Read(kSystem, "SetReg", "1")) != std::optional<std::int16_t>(2);
+}
+
+namespace {
+
+std::int16_t ReadFieldNumber(const ShowField& field, const std::string& text) {
+  const auto value = field.conversion == Conversion::kLenient ? LenientNumber(text) : StrictNumber(text);
+  // A hand-edited value that cannot be read falls back to what the first run would have set.
+  return value ? *value : *StrictNumber(*SeededValue(kStartup, field.key));
+}
+
+}  // namespace
+
+std::int16_t ReadSettingNumber(const std::string& key, const std::string& text) {
+  for (const ShowField& field : kShowFields) {
+    if (field.number && key == field.key) return ReadFieldNumber(field, text);
+  }
+  return StrictNumber(text).value_or(0);
 }
 
 ShowSettings ReadShowSettings(SettingsStore& store) {
@@ -108,12 +132,9 @@ ShowSettings ReadShowSettings(SettingsStore& store) {
     const std::string text = store.Read(kStartup, field.key, "1");
     if (field.conversion == Conversion::kText) {
       settings.*field.text = text;
-      continue;
+    } else {
+      settings.*field.number = ReadFieldNumber(field, text);
     }
-    auto value = field.conversion == Conversion::kLenient ? LenientNumber(text) : StrictNumber(text);
-    // A hand-edited value that cannot be read falls back to what the first run would have set.
-    if (!value) value = StrictNumber(*SeededValue(kStartup, field.key));
-    settings.*field.number = *value;
   }
   return settings;
 }

@@ -18,10 +18,10 @@ inline constexpr char kSystem[] = "System";
 extern const char kDefaultMessage[];
 
 // The longest leading part of the text that reads as a number (leading blanks skipped; none gives
-// 0), rounded to a whole number with halves to even. Empty when it does not fit 16 bits.
-std::optional<std::int16_t> LenientNumber(const std::string& text);
-// The whole text (blanks around it allowed) must be a number; rounded with halves to even.
-// Empty when it is not a number or does not fit 16 bits.
+// 0), rounded to a whole number with halves to even and held to 16 bits (-32768..32767).
+std::int16_t LenientNumber(const std::string& text);
+// The whole text (blanks around it allowed) must be a number; rounded with halves to even and
+// held to 16 bits. Empty when it is not a number.
 std::optional<std::int16_t> StrictNumber(const std::string& text);
 
 // One value written by the first-run seeding.
@@ -35,8 +35,9 @@ std::span<const SeededSetting> SeededSettings();
 // The seeded value of a key, or empty for a key the seeding does not write.
 std::optional<std::string> SeededValue(const std::string& section, const std::string& key);
 
-// The first-run seeding: every seeded key in its fixed order, "SetReg" last.
-void SeedSettings(SettingsStore& store);
+// The first-run seeding: every seeded key in its fixed order, "SetReg" last. False when any
+// value could not be saved.
+bool SeedSettings(SettingsStore& store);
 // True when "SetReg" of "System" (default "1") is not the number 2.
 bool NeedsSeeding(SettingsStore& store);
 
@@ -58,7 +59,11 @@ struct ShowSettings {
 };
 
 // Reads the show's settings in the load order (each with default "1"). A value its conversion
-// cannot read, or that does not fit 16 bits, reads as that key's seeded value.
+// cannot read reads as that key's seeded value; one beyond 16 bits as the nearest 16-bit value.
 ShowSettings ReadShowSettings(SettingsStore& store);
+
+// What a stored text means as the number setting `key`: for the show's numbers, the show's own
+// reading (as ReadShowSettings); for any other key the strict conversion, 0 when unreadable.
+std::int16_t ReadSettingNumber(const std::string& key, const std::string& text);
 
 }  // namespace lumivane

@@ -1,6 +1,8 @@
 #include "settings/setup.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <optional>
 
 #include "settings/numbers.h"
@@ -10,7 +12,6 @@ namespace lumivane {
 namespace {
 
 constexpr char kFontSizeFallback[] = "16";
-constexpr char kDurationFallback[] = "10";
 
 struct CheckInfo {
   SetupCheck check;
@@ -49,18 +50,6 @@ std::optional<std::string> FontSizeRefusal(const std::string& text) {
   return std::nullopt;
 }
 
-bool DurationUsable(const std::string& text) {
-  const auto number = WholeNumber(text);
-  return number && ToDouble(*number) >= 0;
-}
-
-// A cut-off beyond 16 bits would make the show fall back to its seeded 600 seconds; the
-// nearest value it can hold keeps the meaning (anything past 20000 seconds never cuts off).
-std::string FitCutoff(const std::string& text, double seconds) {
-  if (StrictNumber(text)) return text;
-  return seconds > 0 ? "32767" : "-32768";
-}
-
 }  // namespace
 
 std::string SetupCaption() { return std::string(kSetupTitle) + "    " + kWebAddress; }
@@ -73,38 +62,63 @@ std::string AboutText() {
 
 Setup::Setup(SettingsStore& store, SetupHost& host) : store_(store), host_(host) {}
 
-void Setup::Save(const char* key, const std::string& value) { store_.Save(kStartup, key, value); }
+void Setup::Save(const char* key, const std::string& value) {
+  store_.Save(kStartup, key, value);
+  if (store_.LastSaveFailed()) ReportUnsaved();
+  if (opening_) opening_writes_[key] = value;
+}
 
-int Setup::ReadNumber(const char* key, const char* fallback, int lo, int hi) const {
-  auto value = StrictNumber(store_.Read(kStartup, key, fallback));
+void Setup::ReportUnsaved() {
+  if (told_unsaved_) return;
+  told_unsaved_ = true;
+  host_.ShowMessage(kSettingsNotSaved, kApplication, MessageIcon::kExclamation);
+}
+
+int Setup::ReadNumber(const std::string& stored, const char* key, int lo, int hi) const {
+  auto value = StrictNumber(stored);
   if (!value) value = StrictNumber(SeededValue(kStartup, key).value_or("0"));
   return std::clamp<int>(value.value_or(0), lo, hi);
 }
 
-int Setup::ReadCheck(SetupCheck check) const {
-  const CheckInfo& info = InfoOf(check);
-  auto value = StrictNumber(store_.Read(kStartup, info.key, info.fallback));
-  if (!value) value = StrictNumber(SeededValue(kStartup, info.key).value_or("0"));
+int Setup::ReadCheck(const std::string& stored, SetupCheck check) const {
   // The show takes a switch as on only when it is exactly 1; the box shows the same.
-  return value == std::optional<std::int16_t>(1) ? 1 : 0;
+  return ReadNumber(stored, InfoOf(check).key, -1, 2) == 1 ? 1 : 0;
+}
+
+void Setup::WriteBackIfDiffers(const char* key, const std::string& stored, int shown) {
+  // The control's own handler may already have written what it shows.
+  const auto written = opening_writes_.find(key);
+  const std::string& now = written != opening_writes_.end() ? written->second : stored;
+  if (ReadSettingNumber(key, now) != shown) Save(key, std::to_string(shown));
 }
 
 void Setup::Open() {
-  if (NeedsSeeding(store_)) SeedSettings(store_);
+  if (NeedsSeeding(store_) && !SeedSettings(store_)) ReportUnsaved();
   // The cut-off is worked out once the duration and its unit are both loaded; before that it
   // would be written from a duration without its unit.
   opening_ = true;
-
-  SetMouseSens(ReadNumber("MouseSens", "1", kMouseSensMin, kMouseSensMax));
-  for (SetupCheck check : kOpeningChecks) SetCheck(check, ReadCheck(check));
+  opening_writes_.clear();
+  // A stored value a control cannot show (out of the bar's range, unreadable) is written back
+  // as the control shows it, so the show does what the box says.
+  const std::string mouse_sens = store_.Read(kStartup, "MouseSens", "1");
+  SetMouseSens(ReadNumber(mouse_sens, "MouseSens", kMouseSensMin, kMouseSensMax));
+  WriteBackIfDiffers("MouseSens", mouse_sens, mouse_sens_);
+  for (SetupCheck check : kOpeningChecks) {
+    const CheckInfo& info = InfoOf(check);
+    const std::string stored = store_.Read(kStartup, info.key, info.fallback);
+    SetCheck(check, ReadCheck(stored, check));
+    WriteBackIfDiffers(info.key, stored, Check(check));
+  }
 
   const std::string font_size = store_.Read(kStartup, "FontSize", "1");
   SetFontSizeText(IsBlankText(font_size) || FontSizeRefusal(font_size) ? kFontSizeFallback : font_size);
   SetMessageText(store_.Read(kStartup, "Message", "1"));
-  const std::string duration = store_.Read(kStartup, "SoundDisTime", "1");
-  SetSoundDisText(DurationUsable(duration) ? duration : kDurationFallback);
+  // Shown as stored, a negative or unreadable duration included: the box takes any text.
+  SetSoundDisText(store_.Read(kStartup, "SoundDisTime", "1"));
 
-  SetVolume(ReadNumber("Volume", "1", kVolumeBottom, kVolumeTop));
+  const std::string volume = store_.Read(kStartup, "Volume", "1");
+  SetVolume(ReadNumber(volume, "Volume", kVolumeBottom, kVolumeTop));
+  WriteBackIfDiffers("Volume", volume, volume_);
   logo_name_text_ = store_.Read(kStartup, "LogoName", "1");
 
   auto position = StrictNumber(store_.Read(kStartup, "Time", "1"));
@@ -114,8 +128,11 @@ void Setup::Open() {
   ChooseTime(*position);
   SetTimeText(store_.Read(kStartup, "TimeDesig", "1"));
 
-  SetCheck(SetupCheck::kPowerSave, ReadCheck(SetupCheck::kPowerSave));
+  const std::string power_save = store_.Read(kStartup, "PwrSave", InfoOf(SetupCheck::kPowerSave).fallback);
+  SetCheck(SetupCheck::kPowerSave, ReadCheck(power_save, SetupCheck::kPowerSave));
+  WriteBackIfDiffers("PwrSave", power_save, Check(SetupCheck::kPowerSave));
   opening_ = false;
+  opening_writes_.clear();
   ConvertTime();
 }
 
@@ -180,12 +197,9 @@ void Setup::SetSoundDisText(const std::string& text) {
 }
 
 void Setup::OnSoundDisChange() {
-  if (IsBlankText(sound_dis_text_)) return;
-  if (!DurationUsable(sound_dis_text_)) {
-    host_.ShowMessage(kDurationNotANumber, kApplication, MessageIcon::kNone);
-    SetSoundDisText(kDurationFallback);
-    return;
-  }
+  // Stored as typed, half-typed text ("-", ".", "1e") included: no message interrupts the
+  // typing. Text that is no number leaves the cut-off as it was (ConvertTime); a negative
+  // duration gives a negative cut-off, a second the show never reaches, so sound is never cut.
   Save("SoundDisTime", sound_dis_text_);
   ConvertTime();
 }
@@ -227,9 +241,16 @@ void Setup::ConvertTime() {
   for (const Unit& unit : kUnits) {
     if (time_text_ != unit.name) continue;
     if (!duration) return;  // nothing the show could read: the stored cut-off stays
-    const double seconds = ToDouble(*duration) * (unit.seconds > 0 ? unit.seconds : 1);
-    const std::string text = unit.seconds > 0 ? FormatNumber(seconds) : sound_dis_text_;
-    cutoff_seconds_ = FitCutoff(text, seconds);
+    // Beyond 16 bits the show reads the nearest 16-bit value, which keeps the meaning: ten
+    // hours (36000) is past any second the show counts to, so sound is never cut off.
+    if (unit.seconds > 0) {
+      double seconds = ToDouble(*duration) * unit.seconds;
+      // An overflowing product must still be written as a number, not as "inf".
+      if (!std::isfinite(seconds)) seconds = std::copysign(std::numeric_limits<double>::max(), seconds);
+      cutoff_seconds_ = FormatNumber(seconds);
+    } else {
+      cutoff_seconds_ = sound_dis_text_;
+    }
     break;
   }
   // Another unit keeps the last cut-off; before the first one there is nothing to write.

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <string>
 
 #include "settings/dialog_host.h"
@@ -21,10 +22,14 @@ inline constexpr char kSupportPage[] = "support.htm";
 inline constexpr char kSetupTitle[] = "Lumivane Control Box";
 inline constexpr char kFontSizeTooLarge[] = "You must enter a number below 39";
 inline constexpr char kFontSizeTooSmall[] = "You must enter a number above 0";
-inline constexpr char kDurationNotANumber[] = "You must enter a number of 0 or more";
+inline constexpr char kSettingsNotSaved[] = "Your settings could not be saved.";
 inline constexpr char kHelpMessage[] = "You must have an Internet connection to get online support";
 inline constexpr char kHelpTitle[] = "Connect to Internet";
 inline constexpr char kAboutTitle[] = "About Lumivane";
+// The tool tip of "Disable any Power Saving settings" ("PwrSave").
+inline constexpr char kPowerSaveToolTip[] =
+    "When ticked, the monitor stays on while the screen saver runs. Otherwise your system's power "
+    "settings apply and may switch the monitor off.";
 
 // "Lumivane Control Box", four blanks, the web address.
 std::string SetupCaption();
@@ -114,8 +119,13 @@ class Setup {
   void OnSoundDisChange();
   void OnTimeClick();
   void OnTimeChange();
-  int ReadNumber(const char* key, const char* fallback, int lo, int hi) const;
-  int ReadCheck(SetupCheck check) const;
+  // A stored number as a control shows it: strict, the seeded value when unreadable, held to
+  // the control's range.
+  int ReadNumber(const std::string& stored, const char* key, int lo, int hi) const;
+  int ReadCheck(const std::string& stored, SetupCheck check) const;
+  void WriteBackIfDiffers(const char* key, const std::string& stored, int shown);
+  // Tells the user, once per control box, that a change could not be stored.
+  void ReportUnsaved();
 
   SettingsStore& store_;
   SetupHost& host_;
@@ -131,6 +141,8 @@ class Setup {
   std::string time_text_;
   std::string cutoff_seconds_;
   bool opening_ = false;
+  bool told_unsaved_ = false;
+  std::map<std::string, std::string> opening_writes_;  // what the opening has written so far
 };
 
 }  // namespace lumivane

@@ -13,6 +13,9 @@ class SettingsStore {
                            const std::string& fallback) = 0;
   // Creates the section as needed and overwrites an existing value.
   virtual void Save(const std::string& section, const std::string& key, const std::string& value) = 0;
+  // True when the last Save could not be stored (a read-only or full settings folder, a registry
+  // key that refuses the write). A store that cannot fail keeps this answer.
+  virtual bool LastSaveFailed() const { return false; }
 };
 
 }  // namespace lumivane

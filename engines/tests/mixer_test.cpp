@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <random>
 
 namespace lumivane {
 namespace {
@@ -129,7 +130,8 @@ class MixerTest : public testing::Test {
   }
 
   MemoryFiles files_;
-  Mixer mixer_{files_, 44100, 1};
+  // The mixing itself, sample by sample: without the master limiter's look-ahead delay.
+  Mixer mixer_{files_, 44100, 1, Mixer::Limiter::kOff};
 };
 
 // 16-bit storage: values are good to about one part in 32768.
@@ -323,7 +325,7 @@ TEST(MixerStereo, MonoSoundsPlayOnBothSides) {
   MemoryFiles files;
   files.files["s.wav"] = EncodeWav16(MakePcm(44100, 2, {0.5f, -0.25f, 0.5f, -0.25f}));
   files.files["m.wav"] = EncodeWav16(Constant(0.125f, 2));
-  Mixer mixer(files);
+  Mixer mixer(files, 44100, 2, Mixer::Limiter::kOff);
   ASSERT_EQ(mixer.output_channels(), 2);
   ASSERT_EQ(mixer.output_rate(), 44100);
   mixer.Play(mixer.Load("s.wav"), -1, -1);
@@ -345,6 +347,144 @@ TEST(MixerStereo, OutputShapeIsClampedToWhatItCanMix) {
     EXPECT_EQ(m.output_rate(), c.want_rate);
     EXPECT_EQ(m.output_channels(), c.want_channels);
   }
+}
+
+// The gain the limiter applied to each frame of a constant input (so output / input).
+std::vector<float> GainsOf(PeakLimiter& limiter, const std::vector<float>& mono) {
+  std::vector<float> out = mono;
+  limiter.Process(out.data(), out.size());
+  return out;
+}
+
+TEST(PeakLimiter, BelowTheCeilingOnlyDelays) {
+  PeakLimiter limiter(44100, 2, 0.75f, 0.005, 0.1);
+  const std::size_t m = limiter.lookahead_frames();
+  EXPECT_EQ(m, 221u);  // 5 ms
+  std::vector<float> in(2 * 1000);
+  for (std::size_t i = 0; i < in.size(); ++i) in[i] = 0.74f * float(std::sin(0.01 * double(i)));
+  std::vector<float> out = in;
+  limiter.Process(out.data(), 600);  // in two calls: the state carries over
+  limiter.Process(out.data() + 2 * 600, 400);
+  for (std::size_t i = 0; i < 2 * m; ++i) ASSERT_EQ(out[i], 0.0f) << i;
+  for (std::size_t i = 2 * m; i < out.size(); ++i) ASSERT_EQ(out[i], in[i - 2 * m]) << i;
+  EXPECT_EQ(limiter.stats().reduced_frames, 0u);
+}
+
+TEST(PeakLimiter, NoSampleEverPassesTheCeiling) {
+  // Noise bursts from quiet to twenty times too loud, with single-frame spikes between them.
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  for (const int channels : {1, 2}) {
+    PeakLimiter limiter(48000, channels, 0.75f, 0.005, 0.1);
+    std::vector<float> block(std::size_t(channels) * 4800);
+    float loudest = 0;
+    for (int burst = 0; burst < 60; ++burst) {
+      const float level = 0.05f + float(burst % 12) * 1.7f;
+      for (float& s : block) s = level * unit(random);
+      if (burst % 5 == 0) block[std::size_t(burst) * 37 % block.size()] = 25.0f;
+      limiter.Process(block.data(), block.size() / std::size_t(channels));
+      for (float s : block) loudest = std::max(loudest, std::fabs(s));
+    }
+    EXPECT_LE(loudest, 0.75f * (1 + 1e-5f)) << channels << " channels";
+    EXPECT_GT(loudest, 0.7f);
+    EXPECT_GT(limiter.stats().reductions, 0u);
+  }
+}
+
+TEST(PeakLimiter, GainRampsDownBeforeAPeakAndReleasesSlowly) {
+  PeakLimiter limiter(44100, 1, 0.75f, 0.005, 0.1);
+  const std::size_t m = limiter.lookahead_frames();
+  // 0.5 throughout, with 50 ms at 3.0 (needs a gain of 0.25) starting at frame 4410.
+  std::vector<float> in(44100, 0.5f);
+  const std::size_t loud_from = 4410, loud_to = 4410 + 2205;
+  for (std::size_t i = loud_from; i < loud_to; ++i) in[i] = 3.0f;
+  const std::vector<float> out = GainsOf(limiter, in);
+  std::vector<float> gain(in.size() - m);
+  for (std::size_t i = 0; i < gain.size(); ++i) gain[i] = out[i + m] / in[i];
+
+  EXPECT_FLOAT_EQ(gain[loud_from - m - 1], 1.0f) << "untouched until the look-ahead sees the peak";
+  EXPECT_LE(gain[loud_from], 0.25f * (1 + 1e-5f)) << "fully down when the peak arrives";
+  EXPECT_GT(gain[loud_from - m / 2], 0.5f) << "a ramp, not a step";
+  float steepest = 0;
+  for (std::size_t i = 1; i < gain.size(); ++i) steepest = std::max(steepest, std::fabs(gain[i] - gain[i - 1]));
+  EXPECT_LE(steepest, 1.0f / float(m) + 1e-4f) << "the gain never jumps: no clicks";
+  // The loud stretch is turned down as a whole, at one steady gain: no pumping inside it.
+  for (std::size_t i = loud_from; i < loud_to; ++i) ASSERT_NEAR(gain[i], 0.25f, 1e-4f) << i;
+  // Release: back up over about 100 ms, not at once.
+  const auto after = [&](double seconds) { return gain[loud_to + std::size_t(seconds * 44100)]; };
+  EXPECT_LT(after(0.02), 0.5f);
+  EXPECT_GT(after(0.1), 0.65f);
+  EXPECT_LT(after(0.1), 0.85f);
+  EXPECT_GT(after(0.5), 0.99f);
+  EXPECT_EQ(limiter.stats().reductions, 1u);
+  EXPECT_NEAR(limiter.stats().lowest_gain, 0.25f, 1e-4f);
+}
+
+TEST(PeakLimiter, BothChannelsShareTheGain) {
+  PeakLimiter limiter(44100, 2, 0.75f, 0.005, 0.1);
+  const std::size_t m = limiter.lookahead_frames();
+  std::vector<float> in(2 * 2000);
+  for (std::size_t f = 0; f < 2000; ++f) {
+    in[2 * f] = 1.5f;      // too loud on the left
+    in[2 * f + 1] = 0.3f;  // quiet on the right
+  }
+  std::vector<float> out = in;
+  limiter.Process(out.data(), 2000);
+  for (std::size_t f = m + 2 * m; f < 2000; ++f) {
+    ASSERT_NEAR(out[2 * f], 0.75f, 1e-5f) << f;
+    ASSERT_NEAR(out[2 * f + 1], 0.15f, 1e-5f) << f;  // the same halving: the image stays
+  }
+}
+
+TEST(MixerLimiter, LoudMixesStayBelowFullScaleUndistorted) {
+  MemoryFiles files;
+  files.files["loud.wav"] = EncodeWav16(Sine(440, 44100, 0.5));  // amplitude 0.5
+  Mixer mixer(files, 44100, 1);
+  ASSERT_EQ(mixer.latency_frames(), 221u);
+  const BufferId b = mixer.Load("loud.wav");
+  for (int i = 0; i < 6; ++i) mixer.Play(b, -1, -1);  // a sum of 3.0 at its peaks
+  std::vector<std::int16_t> out(22050);
+  mixer.Render(out.data(), out.size());
+  int loudest = 0;
+  for (auto s : out) loudest = std::max(loudest, std::abs(int(s)));
+  EXPECT_LE(loudest, int(0.75 * 32767) + 1) << "held at the knee, far below full scale";
+  EXPECT_GT(loudest, int(0.7 * 32767));
+  // One steady gain over the steady tone: the output is the tone scaled, not a squared-off wave.
+  std::vector<float> f(22050);
+  for (int i = 0; i < 6; ++i) mixer.Play(b, -1, -1);
+  mixer.RenderFloat(f.data(), f.size());
+  const std::size_t m = mixer.latency_frames();
+  const float scale = f[m + 4410 + 25] / (3.0f * float(std::sin(2 * std::numbers::pi * 440 * double(4410 + 25) / 44100)));
+  for (std::size_t i = 4410; i < 8820; ++i) {
+    const float tone = 3.0f * float(std::sin(2 * std::numbers::pi * 440 * double(i) / 44100));
+    ASSERT_NEAR(f[m + i], scale * tone, 2e-3f) << i;
+  }
+}
+
+TEST(MixerLimiter, QuietSoundsArriveUnchangedAfterTheLookAhead) {
+  MemoryFiles files;
+  files.files["ramp.wav"] = EncodeWav16(Ramp(1000));
+  Mixer mixer(files, 44100, 1);
+  mixer.Play(mixer.Load("ramp.wav"), -1, -1);
+  std::vector<float> out(1500);
+  mixer.RenderFloat(out.data(), out.size());
+  const std::size_t m = mixer.latency_frames();
+  for (std::size_t i = 0; i < m; ++i) ASSERT_EQ(out[i], 0.0f);
+  for (std::size_t i = 0; i < 1000; ++i) ASSERT_NEAR(out[m + i], float(i) / 4096.0f, 1e-4f) << i;
+  EXPECT_EQ(mixer.limiter_stats().reduced_frames, 0u);
+}
+
+TEST(MixerLimiter, StopAllAlsoSilencesWhatTheLimiterHoldsBack) {
+  MemoryFiles files;
+  files.files["c.wav"] = EncodeWav16(Constant(0.5f, 44100));
+  Mixer mixer(files, 44100, 1);
+  mixer.Play(mixer.Load("c.wav"), -1, -1);
+  std::vector<float> out(1000);
+  mixer.RenderFloat(out.data(), out.size());
+  EXPECT_NEAR(out.back(), 0.5f, 1e-3f);
+  mixer.StopAll();
+  mixer.RenderFloat(out.data(), out.size());
+  EXPECT_THAT(out, Each(0.0f));
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ LRESULT CALLBACK PowerHookProc(HWND window, UINT message, WPARAM wparam, LPARAM 
   auto* hook = static_cast<PowerHook*>(GetPropW(window, kHookProp));
   const auto previous = reinterpret_cast<WNDPROC>(GetPropW(window, kPreviousProp));
   if (hook && IsMonitorPowerRequest(message, static_cast<std::uint64_t>(wparam))) {
-    const bool keep = hook->keep_user_power_off && hook->keep_user_power_off();
+    const bool keep = hook->keep_monitor_on && hook->keep_monitor_on();
     const PowerHookDecision decision = DecidePowerHook(message, static_cast<std::uint64_t>(wparam), keep);
     if (!decision.pass_on) return 0;
   }

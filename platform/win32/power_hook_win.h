@@ -9,9 +9,10 @@
 namespace lumivane::win32 {
 
 struct PowerHook {
-  // The user's "PwrSave" choice, asked only when a request comes: true lets the request go on
-  // so the user's monitor switch-off stays in force; false swallows it and the monitor stays on.
-  std::function<bool()> keep_user_power_off;
+  // The user's "PwrSave" choice, asked only when a request comes: true swallows the request so
+  // the monitor stays on while the show runs; false (and no choice at all) lets it go on to the
+  // system, whose power settings then hold.
+  std::function<bool()> keep_monitor_on;
 };
 
 // Subclasses `window`; `hook` must outlive the window or the hook's removal. Returns false when

@@ -35,6 +35,7 @@ std::wstring RegistryStore::SectionPath(const std::string& section) const {
 
 std::string RegistryStore::Read(const std::string& section, const std::string& key,
                                 const std::string& fallback) {
+  if (auto unsaved = unsaved_.Get(section, key)) return *unsaved;
   Key k;
   if (RegOpenKeyExW(HKEY_CURRENT_USER, SectionPath(section).c_str(), 0, KEY_QUERY_VALUE, k.out()) !=
       ERROR_SUCCESS) {
@@ -65,10 +66,15 @@ std::string RegistryStore::Read(const std::string& section, const std::string& k
 }
 
 void RegistryStore::Save(const std::string& section, const std::string& key, const std::string& value) {
+  last_save_failed_ = !Store(section, key, value);
+  unsaved_.Record(section, key, value, !last_save_failed_);
+}
+
+bool RegistryStore::Store(const std::string& section, const std::string& key, const std::string& value) {
   Key k;
   if (RegCreateKeyExW(HKEY_CURRENT_USER, SectionPath(section).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                       KEY_SET_VALUE, nullptr, k.out(), nullptr) != ERROR_SUCCESS) {
-    return;
+    return false;
   }
   std::wstring data = Utf8ToWide(value);
   if (data.size() > kMaxValueChars) {
@@ -76,8 +82,8 @@ void RegistryStore::Save(const std::string& section, const std::string& key, con
     if (IS_HIGH_SURROGATE(data.back())) data.pop_back();  // keep the text well formed
   }
   const std::wstring name = Utf8ToWide(key);
-  RegSetValueExW(k.get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
-                 static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
+  return RegSetValueExW(k.get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                        static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
 }
 
 }  // namespace lumivane::win32

@@ -262,7 +262,7 @@ void ShowSession::SetWindowVisible(bool visible) {
 }
 
 void ShowSession::InstallPowerHook() {
-  power_hook_.keep_user_power_off = [this] { return ReadKeepUserPowerOff(*config_.store); };
+  power_hook_.keep_monitor_on = [this] { return ReadKeepMonitorOn(*config_.store); };
   win32::InstallPowerHook(window_, &power_hook_);
 }
 

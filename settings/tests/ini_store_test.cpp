@@ -8,6 +8,8 @@
 #include <iterator>
 #include <string>
 
+#include "settings/schema.h"
+
 namespace lumivane {
 namespace {
 
@@ -111,6 +113,23 @@ TEST_F(IniFileStoreTest, KeepsOtherContentWhenSaving) {
   EXPECT_EQ(store.Read("Other", "Keep", ""), "me");
 }
 
+// Found by fuzzing: a value ending in a carriage return lost it when another key was saved,
+// because every line was rewritten with the file's usual line end.
+TEST_F(IniFileStoreTest, LinesNotSavedKeepTheirOwnLineEnds) {
+  const std::string original = "[Startup]\nClock=1\r\r\nMixed=crlf\r\nLast=no end";
+  WriteRaw(original);
+  IniFileStore store(path_);
+  ASSERT_EQ(store.Read("Startup", "Clock", ""), "1\r");
+  store.Save("Startup", "Message", "hi");
+  EXPECT_EQ(ReadRaw(), "[Startup]\nClock=1\r\r\nMixed=crlf\r\nLast=no end\nMessage=hi\n");
+  IniFileStore again(path_);
+  EXPECT_EQ(again.Read("Startup", "Clock", ""), "1\r");
+  EXPECT_EQ(again.Read("Startup", "Mixed", ""), "crlf");
+  EXPECT_EQ(again.Read("Startup", "Last", ""), "no end");
+  store.Save("Startup", "Mixed", "changed");
+  EXPECT_EQ(ReadRaw(), "[Startup]\nClock=1\r\r\nMixed=changed\r\nLast=no end\nMessage=hi\n");
+}
+
 TEST_F(IniFileStoreTest, FirstOfDuplicatesCounts) {
   WriteRaw("[A]\nk=1\nk=2\n[A]\nj=3\n");
   IniFileStore store(path_);
@@ -180,8 +199,65 @@ TEST_F(IniFileStoreTest, CreatesMissingFoldersAndReportsUnwritablePaths) {
   IniFileStore blocked(dir_ / "folder.ini");
   blocked.Save("Startup", "Clock", "1");
   EXPECT_TRUE(blocked.LastSaveFailed());
-  EXPECT_EQ(blocked.Read("Startup", "Clock", "none"), "none");
+  EXPECT_EQ(IniFileStore(dir_ / "folder.ini").Read("Startup", "Clock", "none"), "none");
   EXPECT_TRUE(fs::is_directory(dir_ / "folder.ini"));
+  EXPECT_EQ(FilesInDir(), 2u) << "no temporary file left behind";
+}
+
+// A settings folder that cannot be written: a file stands where the folder should be, which
+// stops every writer, root included.
+TEST_F(IniFileStoreTest, AnUnwritableFolderRunsOnTheSeededValues) {
+  WriteRaw("not a folder");
+  IniFileStore store(path_ / "lumivane.ini");
+  ASSERT_TRUE(NeedsSeeding(store));
+  EXPECT_FALSE(SeedSettings(store));
+  EXPECT_TRUE(store.LastSaveFailed());
+  const ShowSettings show = ReadShowSettings(store);
+  EXPECT_EQ(show.MouseSens, 4);
+  EXPECT_EQ(show.DisableSoundIn, 600);
+  EXPECT_EQ(show.Clock, 0);
+  EXPECT_EQ(show.MessageOn, 0);
+  EXPECT_EQ(show.FontSize, 16);
+  EXPECT_EQ(show.Message, kDefaultMessage);
+  EXPECT_EQ(ReadRaw(), "not a folder");
+}
+
+// A full disk, through the writer seam: the new file breaks off half way.
+class FullDiskStore : public IniFileStore {
+ public:
+  using IniFileStore::IniFileStore;
+  bool full = false;
+
+ protected:
+  bool WriteWholeFile(const fs::path& path, const std::string& contents) override {
+    if (!full) return IniFileStore::WriteWholeFile(path, contents);
+    std::ofstream out(path, std::ios::binary);
+    out << contents.substr(0, contents.size() / 2);
+    return false;
+  }
+};
+
+TEST_F(IniFileStoreTest, AFullDiskLeavesTheFileIntact) {
+  const std::string original = "; mine\n[Startup]\nClock=1\nFontSize=20\n";
+  WriteRaw(original);
+  FullDiskStore store(path_);
+  store.full = true;
+  store.Save("Startup", "Clock", "0");
+  EXPECT_TRUE(store.LastSaveFailed());
+  store.Save("Startup", "Message", "a long message that will not fit");
+  EXPECT_TRUE(store.LastSaveFailed());
+  EXPECT_EQ(ReadRaw(), original);
+  EXPECT_EQ(FilesInDir(), 1u) << "the broken temporary file is removed";
+  // This run goes on with what it meant to store; another reader sees the file as it was.
+  EXPECT_EQ(store.Read("Startup", "Clock", ""), "0");
+  EXPECT_EQ(store.Read("Startup", "FontSize", ""), "20");
+  EXPECT_EQ(IniFileStore(path_).Read("Startup", "Clock", ""), "1");
+
+  store.full = false;
+  store.Save("Startup", "Clock", "0");
+  EXPECT_FALSE(store.LastSaveFailed());
+  EXPECT_EQ(IniFileStore(path_).Read("Startup", "Clock", ""), "0");
+  EXPECT_EQ(IniFileStore(path_).Read("Startup", "FontSize", ""), "20");
 }
 
 TEST(IniEscaping, UnknownEscapesStayLiteral) {

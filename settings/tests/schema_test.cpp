@@ -11,7 +11,7 @@ using Int16 = std::optional<std::int16_t>;
 
 struct ConversionCase {
   const char* text;
-  Int16 lenient;
+  std::int16_t lenient;
   Int16 strict;
 };
 
@@ -47,17 +47,25 @@ TEST(Conversions, LenientAndStrict) {
       {"1 2", 1, std::nullopt},
       {"32767", 32767, 32767},
       {"32767.4", 32767, 32767},
-      {"32767.5", std::nullopt, std::nullopt},  // rounds to 32768
       {"32766.5", 32766, 32766},
       {"-32768", -32768, -32768},
       {"-32768.5", -32768, -32768},  // the even neighbour is in range
-      {"-32769", std::nullopt, std::nullopt},
-      {"40000", std::nullopt, std::nullopt},
-      {"1e400", std::nullopt, std::nullopt},
+      // Beyond 16 bits a number keeps its direction: the nearest end of the range.
+      {"32767.5", 32767, 32767},  // rounds to 32768
+      {"32768", 32767, 32767},
+      {"36000", 32767, 32767},
+      {"40000", 32767, 32767},
+      {"40000 moves", 32767, std::nullopt},
+      {"-32769", -32768, -32768},
+      {"-40000", -32768, -32768},
+      {"1e400", 32767, 32767},
+      {"-1e400", -32768, -32768},
       {"1e-400", 0, 0},
-      {"99999999999999999999999999", std::nullopt, std::nullopt},
+      {"-1e-400", 0, 0},
+      {"99999999999999999999999999", 32767, 32767},
+      {"-99999999999999999999999999.5", -32768, -32768},
+      {"1e99999999999999999999", 32767, 32767},
       {"0x10", 0, std::nullopt},
-      {"1e99999999999999999999", std::nullopt, std::nullopt},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(LenientNumber(c.text), c.lenient) << '"' << c.text << '"';
@@ -169,18 +177,23 @@ TEST(ReadShowSettings, ConversionsAndUnreadableValues) {
     std::int16_t expected;
   } cases[] = {
       {"MouseSens", "7 words", &ShowSettings::MouseSens, 7},
-      {"MouseSens", "99999", &ShowSettings::MouseSens, 4},  // does not fit: seeded value
+      {"MouseSens", "40000", &ShowSettings::MouseSens, 32767},  // beyond 16 bits: movement never ends it
+      {"MouseSens", "many", &ShowSettings::MouseSens, 0},
       {"FontSize", "12.5", &ShowSettings::FontSize, 12},
       {"FontSize", "13.5", &ShowSettings::FontSize, 14},
       {"FontSize", "big", &ShowSettings::FontSize, 0},  // lenient: no number is 0
       {"Volume", "7 words", &ShowSettings::Volume, 0},
       {"Volume", "-2500", &ShowSettings::Volume, -2500},
-      {"Volume", "-40000", &ShowSettings::Volume, 0},
+      {"Volume", "-40000", &ShowSettings::Volume, -32768},
+      {"Volume", "loud", &ShowSettings::Volume, 0},  // unreadable: seeded value
       {"DisableSoundIn", "", &ShowSettings::DisableSoundIn, 600},
       {"DisableSoundIn", "0.6", &ShowSettings::DisableSoundIn, 1},
       {"DisableSoundIn", "20001", &ShowSettings::DisableSoundIn, 20001},
-      {"DisableSoundIn", "36000", &ShowSettings::DisableSoundIn, 600},
-      {"Clock", "1e9", &ShowSettings::Clock, 0},
+      {"DisableSoundIn", "36000", &ShowSettings::DisableSoundIn, 32767},  // ten hours: never cut off
+      {"DisableSoundIn", "1e30", &ShowSettings::DisableSoundIn, 32767},
+      {"DisableSoundIn", "-120", &ShowSettings::DisableSoundIn, -120},  // negative: never cut off
+      {"DisableSoundIn", "soon", &ShowSettings::DisableSoundIn, 600},
+      {"Clock", "1e9", &ShowSettings::Clock, 32767},
       {"SoundShoot", "2", &ShowSettings::SoundShoot, 2},
   };
   for (const auto& c : cases) {
@@ -188,6 +201,26 @@ TEST(ReadShowSettings, ConversionsAndUnreadableValues) {
     SeedSettings(store);
     store.Save(kStartup, c.key, c.stored);
     EXPECT_EQ(ReadShowSettings(store).*c.field, c.expected) << c.key << "=\"" << c.stored << '"';
+  }
+}
+
+TEST(ReadSettingNumber, ReadsAsTheShowDoes) {
+  const struct {
+    const char* key;
+    const char* stored;
+    std::int16_t expected;
+  } cases[] = {
+      {"MouseSens", "7 words", 7},       // the show reads it leniently
+      {"MouseSens", "40000", 32767},
+      {"Volume", "7 words", 0},          // strictly: unreadable, the seeded value
+      {"Volume", "-9999", -9999},
+      {"DisableSoundIn", "x", 600},
+      {"PwrSave", "1", 1},               // not the show's: strict, 0 when unreadable
+      {"PwrSave", "1 x", 0},
+      {"PwrSave", "70000", 32767},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ReadSettingNumber(c.key, c.stored), c.expected) << c.key << "=\"" << c.stored << '"';
   }
 }
 

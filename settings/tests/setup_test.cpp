@@ -146,9 +146,10 @@ TEST_F(SetupTest, CutOffFollowsDurationAndUnit) {
       {[](lumivane::Setup& s) { s.SetTimeText("min"); }, "1.5", "90"},  // unknown unit keeps the last value
       {[](lumivane::Setup& s) { s.SetTimeText(""); }, "1.5", "1.5"},    // no unit: seconds as typed
       {[](lumivane::Setup& s) { s.SetTimeText("Hour"); }, "1.5", "5400"},
-      {[](lumivane::Setup& s) { s.SetSoundDisText("10"); }, "10", "32767"},  // 36000 s would not fit
-      {[](lumivane::Setup& s) { s.SetTimeText("Sec"); }, "10", "10"},
-      {[](lumivane::Setup& s) { s.SetSoundDisText("40000"); }, "40000", "32767"},
+      {[](lumivane::Setup& s) { s.SetSoundDisText("10"); }, "10", "36000"},  // the show reads 32767: never
+      {[](lumivane::Setup& s) { s.SetSoundDisText("1e400"); }, "1e400", "1.79769313486232e+308"},
+      {[](lumivane::Setup& s) { s.SetTimeText("Sec"); }, "1e400", "1e400"},
+      {[](lumivane::Setup& s) { s.SetSoundDisText("40000"); }, "40000", "40000"},
   };
   for (const auto& step : steps) {
     step.edit(setup);
@@ -158,25 +159,47 @@ TEST_F(SetupTest, CutOffFollowsDurationAndUnit) {
   }
 }
 
-TEST_F(SetupTest, DurationThatIsNotANumberIsRefused) {
+TEST_F(SetupTest, DurationIsStoredAsTypedWithoutAMessage) {
   OpenSeeded();
   setup.SetSoundDisText("2");
   ASSERT_EQ(Stored("DisableSoundIn"), "120");
-  const char* refused[] = {"soon", "-1", "2 min"};
-  for (const char* typed : refused) {
-    SCOPED_TRACE(typed);
-    host.messages.clear();
-    setup.SetSoundDisText("2");
-    setup.SetSoundDisText(typed);
-    ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_EQ(host.messages[0], (ShownMessage{kDurationNotANumber, "Lumivane", MessageIcon::kNone}));
-    EXPECT_EQ(setup.SoundDisText(), "10");
-    EXPECT_EQ(Stored("SoundDisTime"), "10");
-    EXPECT_EQ(Stored("DisableSoundIn"), "600");
+  host.messages.clear();
+  // Typing character by character: half-typed numbers are no mistake to scold.
+  const struct {
+    const char* typed;
+    const char* cutoff;  // "DisableSoundIn" afterwards: the last good value for text that is no number
+  } steps[] = {
+      {"-", "120"},  {"-1", "-60"}, {"", "-60"},     {".", "-60"}, {".5", "30"},   {"1e", "30"},
+      {"1e2", "6000"}, {"soon", "6000"}, {"2 min", "6000"}, {"-0.5", "-30"}, {"3", "180"},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.typed);
+    setup.SetSoundDisText(step.typed);
+    EXPECT_EQ(setup.SoundDisText(), step.typed);
+    EXPECT_EQ(Stored("SoundDisTime"), step.typed);
+    EXPECT_EQ(Stored("DisableSoundIn"), step.cutoff);
   }
-  setup.SetSoundDisText("");
-  EXPECT_EQ(Stored("SoundDisTime"), "10");
-  EXPECT_EQ(Stored("DisableSoundIn"), "600");
+  EXPECT_TRUE(host.messages.empty());
+
+  // A negative duration is a cut-off second the show never reaches (it counts from 1 up).
+  setup.SetSoundDisText("-1");
+  EXPECT_LT(ReadShowSettings(store).DisableSoundIn, 0);
+  setup.ChooseTime(0);
+  EXPECT_EQ(Stored("DisableSoundIn"), "-1");
+  EXPECT_LT(ReadShowSettings(store).DisableSoundIn, 0);
+  EXPECT_TRUE(host.messages.empty());
+}
+
+TEST_F(SetupTest, OpeningShowsAnUnreadableDurationAsStoredAndKeepsTheCutOff) {
+  SeedSettings(store);
+  store.Save(kStartup, "SoundDisTime", "soon");
+  store.Save(kStartup, "DisableSoundIn", "900");
+  store.ClearLog();
+  setup.Open();
+  EXPECT_EQ(setup.SoundDisText(), "soon");
+  EXPECT_EQ(Stored("SoundDisTime"), "soon");
+  EXPECT_EQ(Stored("DisableSoundIn"), "900");
+  EXPECT_TRUE(host.messages.empty());
 }
 
 TEST_F(SetupTest, BarsClampAndWriteEveryStep) {
@@ -302,33 +325,105 @@ TEST_F(SetupTest, OpeningRepairsValuesTheShowCannotUse) {
   store.Save(kStartup, "SoundDisTime", "soon");
   store.Save(kStartup, "Time", "7");
   store.Save(kStartup, "PwrSave", "x");
+  store.Save(kStartup, "DisableSoundIn", "600");
   store.ClearLog();
   setup.Open();
 
   EXPECT_TRUE(host.messages.empty());
-  EXPECT_EQ(setup.MouseSens(), 2);  // below the bar: clamped
-  EXPECT_EQ(Stored("MouseSens"), "1") << "the clamped value is the bar's start, nothing changed";
+  EXPECT_EQ(setup.MouseSens(), 2);  // below the bar: clamped, and written back as shown
+  EXPECT_EQ(Stored("MouseSens"), "2");
   EXPECT_EQ(setup.MouseSensText(), "2");
   EXPECT_EQ(setup.Volume(), 0);
   EXPECT_EQ(Stored("Volume"), "0");
-  EXPECT_EQ(setup.Check(SetupCheck::kClock), 0);      // only 1 is on, as for the show
+  EXPECT_EQ(setup.Check(SetupCheck::kClock), 0);  // only 1 is on, as for the show
+  EXPECT_EQ(Stored("Clock"), "0");
   EXPECT_EQ(setup.Check(SetupCheck::kFlagsLogo), 1);  // unreadable: seeded value
   EXPECT_EQ(Stored("FlagsLogo"), "1");
   EXPECT_EQ(setup.Check(SetupCheck::kPowerSave), 0);
   EXPECT_EQ(setup.FontSizeText(), "16");
   EXPECT_EQ(Stored("FontSize"), "16");
-  EXPECT_EQ(setup.SoundDisText(), "10");
-  EXPECT_EQ(Stored("SoundDisTime"), "10");
+  EXPECT_EQ(setup.SoundDisText(), "soon");  // any text is shown as stored
+  EXPECT_EQ(Stored("SoundDisTime"), "soon");
   EXPECT_EQ(setup.TimeIndex(), 1);
   EXPECT_EQ(setup.TimeText(), "Min");  // the chosen entry writes its name before it is read
   EXPECT_EQ(Stored("TimeDesig"), "Min");
-  EXPECT_EQ(Stored("DisableSoundIn"), "600");
+  EXPECT_EQ(Stored("DisableSoundIn"), "600") << "no number to work a new cut-off from";
   for (const auto& w : store.Log()) {
     if (w.key == "DisableSoundIn") {
       EXPECT_TRUE(StrictNumber(w.value)) << w.value;
     }
     EXPECT_NE(w.key, "PwrSave");
   }
+}
+
+// The bars cannot show every stored number; what they show is what the show must then use.
+// (A control whose value differs from its starting one also writes it back through its own
+// handler, as the opening always has: "7" is written as "7".)
+TEST_F(SetupTest, OpeningWritesBackWhatTheControlsShow) {
+  const struct {
+    const char* key;
+    const char* stored;
+    const char* after;  // the stored text once the box is open
+  } cases[] = {
+      {"MouseSens", "0", "2"},         {"MouseSens", "1", "2"},        {"MouseSens", "40000", "20"},
+      {"MouseSens", "21", "20"},       {"MouseSens", "7 words", "4"},  {"MouseSens", "7.0", "7"},
+      {"MouseSens", " 2 ", " 2 "},     {"Volume", "-3000", "-2500"},   {"Volume", "-40000", "-2500"},
+      {"Volume", "-2500", "-2500"},    {"Volume", "50", "0"},          {"Volume", "loud", "0"},
+      {"Clock", "2", "0"},             {"Clock", "1 x", "0"},          {"Clock", "1", "1"},
+      {"FlagsLogo", "on", "1"},        {"SoundShoot", "-1", "0"},      {"PwrSave", "2", "0"},
+      {"PwrSave", "x", "x"},           {"PwrSave", "1", "1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + "=" + c.stored);
+    MemoryStore fresh;
+    lumivane::Setup box(fresh, host);
+    SeedSettings(fresh);
+    fresh.Save(kStartup, c.key, c.stored);
+    fresh.ClearLog();
+    box.Open();
+    EXPECT_EQ(fresh.Get(kStartup, c.key), c.after);
+    int writes = 0;
+    for (const auto& w : fresh.Log()) writes += w.key == c.key;
+    EXPECT_LE(writes, 1) << "written once, as a user's edit would";
+    const ShowSettings show = ReadShowSettings(fresh);
+    EXPECT_EQ(show.MouseSens, box.MouseSens());
+    EXPECT_EQ(show.Volume, box.Volume());
+    EXPECT_EQ(show.Clock == 1, box.Check(SetupCheck::kClock) == 1);
+    EXPECT_EQ(show.FlagsLogo == 1, box.Check(SetupCheck::kFlagsLogo) == 1);
+    EXPECT_EQ(show.SoundShoot == 1, box.Check(SetupCheck::kSoundShoot) == 1);
+  }
+  EXPECT_TRUE(host.messages.empty());
+}
+
+TEST_F(SetupTest, SettingsThatCannotBeSavedAreReportedOnce) {
+  const ShownMessage not_saved{"Your settings could not be saved.", "Lumivane", MessageIcon::kExclamation};
+  {  // an empty store that refuses the first run's seeding
+    MemoryStore refusing;
+    FakeSetupHost told;
+    lumivane::Setup box(refusing, told);
+    refusing.SetSavesFail(true);
+    box.Open();
+    EXPECT_EQ(told.messages, std::vector<ShownMessage>{not_saved});
+    box.SetCheck(SetupCheck::kClock, 1 - box.Check(SetupCheck::kClock));
+    box.SetSoundDisText("5");
+    EXPECT_EQ(told.messages.size(), 1u) << "told once, not at every edit";
+    EXPECT_EQ(refusing.Size(), 0u);
+  }
+  // a seeded store that stops taking writes while the box is open
+  OpenSeeded();
+  host.messages.clear();
+  const MemoryStore before = store;
+  store.SetSavesFail(true);
+  setup.SetCheck(SetupCheck::kClock, 1);
+  setup.SetMouseSens(9);
+  EXPECT_EQ(host.messages, std::vector<ShownMessage>{not_saved});
+  EXPECT_EQ(store.Get(kStartup, "Clock"), before.Get(kStartup, "Clock"));
+  EXPECT_EQ(store.Get(kStartup, "MouseSens"), before.Get(kStartup, "MouseSens"));
+  EXPECT_EQ(setup.Check(SetupCheck::kClock), 1) << "the box still shows the user's choice";
+  store.SetSavesFail(false);
+  host.messages.clear();
+  setup.SetCheck(SetupCheck::kClock, 0);
+  EXPECT_TRUE(host.messages.empty());
 }
 
 }  // namespace

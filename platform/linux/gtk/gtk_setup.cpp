@@ -13,10 +13,6 @@
 namespace lumivane {
 namespace {
 
-constexpr char kPowerSaveTip[] =
-    "If you have your Monitor set to turn off enabling this will keep that setting, otherwise the "
-    "screensaver will ignore those settings";
-
 struct CheckControl {
   SetupCheck check;
   const char* name;
@@ -160,7 +156,7 @@ void GtkControlBox::Build() {
     Add(c.name, gtk_check_button_new_with_label(c.caption));
     signals_.Connect(Control(c.name), "toggled", G_CALLBACK(OnCheckToggled), this);
   }
-  gtk_widget_set_tooltip_text(Control("chkPowerSave"), kPowerSaveTip);
+  gtk_widget_set_tooltip_text(Control("chkPowerSave"), kPowerSaveToolTip);
   for (const TextControl& t : kTextControls) {
     GtkWidget* entry = Add(t.name, gtk_entry_new());
     gtk_entry_set_width_chars(GTK_ENTRY(entry), t.width_chars);

@@ -17,10 +17,6 @@
 namespace lumivane::win32 {
 namespace {
 
-constexpr wchar_t kPowerSaveTip[] =
-    L"If you have your Monitor set to turn off enabling this will keep that setting, otherwise the "
-    L"screensaver will ignore those settings";
-
 struct CheckBinding {
   int id;
   SetupCheck check;
@@ -231,7 +227,8 @@ class SetupDialog final : public DialogWindow, public SetupHost {
     tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
     tool.hwnd = window();
     tool.uId = reinterpret_cast<UINT_PTR>(GetDlgItem(window(), IDC_PWRSAVE));
-    tool.lpszText = const_cast<LPWSTR>(kPowerSaveTip);
+    static const std::wstring text = Utf8ToWide(kPowerSaveToolTip);
+    tool.lpszText = const_cast<LPWSTR>(text.c_str());
     SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
     SendMessageW(tip, TTM_SETMAXTIPWIDTH, 0, 320);  // long enough to wrap onto a few lines
     SendMessageW(tip, TTM_SETDELAYTIME, TTDT_AUTOPOP, 15000);

@@ -40,7 +40,7 @@ class PowerHookTest : public ::testing::Test {
                               nullptr);
     ASSERT_NE(window_, nullptr);
     g_seen.clear();
-    hook_.keep_user_power_off = [this] { return keep_; };
+    hook_.keep_monitor_on = [this] { return keep_; };
     ASSERT_TRUE(InstallPowerHook(window_, &hook_));
   }
   void TearDown() override {
@@ -55,20 +55,20 @@ class PowerHookTest : public ::testing::Test {
 TEST_F(PowerHookTest, MonitorPowerRequest) {
   struct Case {
     const char* name;
-    bool keep_user_power_off;
+    bool keep_monitor_on;
     WPARAM wparam;
     LPARAM lparam;
     bool reaches_window;
   };
   const Case cases[] = {
-      {"kept on: swallowed", false, SC_MONITORPOWER, 2, false},
-      {"user power-off wins: passed on with its lParam", true, SC_MONITORPOWER, 2, true},
-      {"low bits set: not the request, passed on", false, SC_MONITORPOWER | 1, 2, true},
-      {"another system command", false, SC_SCREENSAVE, 0, true},
+      {"by default the system's power settings hold: passed on with its lParam", false, SC_MONITORPOWER, 2, true},
+      {"ticked: swallowed, the monitor stays on", true, SC_MONITORPOWER, 2, false},
+      {"low bits set: not the request, passed on", true, SC_MONITORPOWER | 1, 2, true},
+      {"another system command", true, SC_SCREENSAVE, 0, true},
   };
   for (const Case& c : cases) {
     g_seen.clear();
-    keep_ = c.keep_user_power_off;
+    keep_ = c.keep_monitor_on;
     const LRESULT result = SendMessageW(window_, WM_SYSCOMMAND, c.wparam, c.lparam);
     if (c.reaches_window) {
       ASSERT_EQ(g_seen.size(), 1u) << c.name;

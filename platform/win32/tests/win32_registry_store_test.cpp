@@ -2,6 +2,7 @@
 #include "platform/win32/registry_store.h"
 
 #include <windows.h>
+#include <sddl.h>
 
 #include <gtest/gtest.h>
 
@@ -131,6 +132,54 @@ TEST_F(RegistryStoreTest, InvalidUtf8IsStoredWithReplacementCharacters) {
   RegistryStore store(root_);
   store.Save("Startup", "Message", "a\xFF" "b");
   EXPECT_EQ(store.Read("Startup", "Message", "fb"), "a\xEF\xBF\xBD" "b");
+}
+
+// Sets a section key's access list from its text form (SDDL).
+bool SetSectionAccess(const std::wstring& path, const wchar_t* sddl) {
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &sd, nullptr)) return false;
+  HKEY key = nullptr;
+  LONG rc = RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, WRITE_DAC | READ_CONTROL, &key);
+  if (rc == ERROR_SUCCESS) {
+    rc = RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, sd);
+    RegCloseKey(key);
+  }
+  LocalFree(sd);
+  return rc == ERROR_SUCCESS;
+}
+
+TEST_F(RegistryStoreTest, AKeyThatRefusesTheWriteStaysIntact) {
+  RegistryStore store(root_);
+  store.Save("Startup", "Clock", "1");
+  ASSERT_FALSE(store.LastSaveFailed());
+  const std::wstring section = root_ + L"\\Startup";
+  // Everyone may read the section, nobody may change it (a protected list: nothing inherited).
+  ASSERT_TRUE(SetSectionAccess(section, L"D:P(A;;KR;;;WD)"));
+  HKEY probe = nullptr;
+  const LONG denied = RegOpenKeyExW(HKEY_CURRENT_USER, section.c_str(), 0, KEY_SET_VALUE, &probe);
+  if (probe) RegCloseKey(probe);
+  EXPECT_EQ(denied, ERROR_ACCESS_DENIED) << "the key's access list is not enforced";
+
+  RegistryStore writer(root_);
+  writer.Save("Startup", "Clock", "0");
+  EXPECT_TRUE(writer.LastSaveFailed());
+  writer.Save("Startup", "FontSize", "20");
+  EXPECT_TRUE(writer.LastSaveFailed());
+  // This run goes on with what it meant to store; the key holds what it held.
+  EXPECT_EQ(writer.Read("Startup", "Clock", "fb"), "0");
+  EXPECT_EQ(writer.Read("Startup", "FontSize", "fb"), "20");
+  EXPECT_EQ(RegistryStore(root_).Read("Startup", "Clock", "fb"), "1");
+  EXPECT_EQ(RegistryStore(root_).Read("Startup", "FontSize", "fb"), "fb");
+
+  // Another section can still be written, and reports no failure.
+  writer.Save("System", "SetReg", "2");
+  EXPECT_FALSE(writer.LastSaveFailed());
+  EXPECT_EQ(RegistryStore(root_).Read("System", "SetReg", "fb"), "2");
+
+  ASSERT_TRUE(SetSectionAccess(section, L"D:(A;;KA;;;WD)"));  // so the scratch key can go
+  writer.Save("Startup", "Clock", "0");
+  EXPECT_FALSE(writer.LastSaveFailed());
+  EXPECT_EQ(RegistryStore(root_).Read("Startup", "Clock", "fb"), "0");
 }
 
 }  // namespace

@@ -187,8 +187,8 @@ TEST_F(ControlBoxView, OpensOnASeededStoreWithItsCaptions) {
   for (const auto& c : captions) EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(C(c.name))), c.caption);
   gchar* tip = gtk_widget_get_tooltip_text(C("chkPowerSave"));
   EXPECT_STREQ(tip,
-               "If you have your Monitor set to turn off enabling this will keep that setting, otherwise the "
-               "screensaver will ignore those settings");
+               "When ticked, the monitor stays on while the screen saver runs. Otherwise your system's power "
+               "settings apply and may switch the monitor off.");
   g_free(tip);
 }
 

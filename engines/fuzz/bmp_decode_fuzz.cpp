@@ -1,0 +1,59 @@
+// libFuzzer target for the BMP decoder alone: every byte string goes through DecodeBmp and what
+// it accepts is checked against the decoder's promises, nothing more. Without the scaling and
+// compositing of bmp_fuzz it runs many times faster, so long runs reach deep into the header
+// and RLE paths. The corpus folder (first plain argument) is seeded like bmp_fuzz's:
+//   lumivane_bmp_decode_fuzz -runs=10000000 <corpus-dir>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "engines/bmp.h"
+#include "engines/tests/support/bmp_samples.h"
+
+namespace {
+
+void SeedCorpus(const std::filesystem::path& dir) {
+  std::error_code ec;
+  if (std::filesystem::exists(dir, ec) && !std::filesystem::is_empty(dir, ec)) return;
+  std::filesystem::create_directories(dir, ec);
+  for (const auto& sample : lumivane::bmp_samples::DecodeCases()) {
+    const auto bytes = lumivane::bmp_samples::Build(sample.layout);
+    std::ofstream out(dir / (sample.name + ".bmp"), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  }
+}
+
+void Check(bool ok, const char* what) {
+  if (!ok) {
+    std::fprintf(stderr, "bmp_decode_fuzz: %s\n", what);
+    std::abort();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  for (int i = 1; i < *argc; ++i) {
+    const char* arg = (*argv)[i];
+    if (arg[0] != '-') {
+      SeedCorpus(arg);
+      break;
+    }
+  }
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace lumivane;
+  const auto image = DecodeBmp(data, size);
+  if (!image) return 0;
+  Check(image->width > 0 && image->height > 0, "empty picture accepted");
+  Check(image->width <= kMaxBmpSide && image->height <= kMaxBmpSide, "side beyond the limit");
+  Check(std::int64_t(image->width) * image->height <= kMaxBmpPixels, "more pixels than the limit");
+  Check(image->pixels.size() == std::size_t(image->width) * std::size_t(image->height), "pixel count");
+  for (auto p : image->pixels) Check(p <= 0xFFFFFF, "pixel with bits above RGB");
+  return 0;
+}
