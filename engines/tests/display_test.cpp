@@ -41,7 +41,7 @@ struct MemoryFiles : FileSource {
 struct RecordingPresenter : Presenter {
   int presents = 0;
   Image last;
-  void Present(const Image& picture) override {
+  void Present(const Image& picture, const std::vector<PixelRect>& /*changed*/) override {
     ++presents;
     last = picture;
   }
