@@ -249,15 +249,17 @@ void SoftwareDisplay::Settle() const {
 void SoftwareDisplay::Compose(const DisplayOp& op, const PixelRect* clip) const {
   switch (op.kind) {
     case DisplayOp::Kind::kFill:
+      // owed, like a whole fill: written with what is drawn first on each row
       fill_pixel_ = op.pixel;
       if (clip != nullptr) {
-        for (int32_t y = clip->y; y < clip->y + clip->height; ++y) {
-          auto row = back_.pixels.begin() + std::ptrdiff_t(std::size_t(y) * std::size_t(back_.width) + std::size_t(clip->x));
-          std::fill(row, row + clip->width, fill_pixel_);
-        }
-        return;
+        fill_x0_ = clip->x;
+        fill_x1_ = clip->x + clip->width;
+        std::fill(owed_rows_.begin() + clip->y, owed_rows_.begin() + clip->y + clip->height, std::uint8_t(1));
+      } else {
+        fill_x0_ = 0;
+        fill_x1_ = back_.width;
+        std::fill(owed_rows_.begin(), owed_rows_.end(), std::uint8_t(1));
       }
-      std::fill(owed_rows_.begin(), owed_rows_.end(), std::uint8_t(1));
       fill_owed_ = true;
       return;
     case DisplayOp::Kind::kSprite:
@@ -268,7 +270,7 @@ void SoftwareDisplay::Compose(const DisplayOp& op, const PixelRect* clip) const 
       return;
     case DisplayOp::Kind::kText:
       UseFont(compose_font_);
-      if (clip == nullptr) SettleFill();  // the text may touch any row
+      SettleFill();  // the text may touch any row
       text_->RenderText(back_, op.text, int32_t(OutputX(op.x)), int32_t(OutputY(op.y)), op.pixel,
                         clip != nullptr ? *clip : Whole());
       return;
@@ -288,14 +290,14 @@ void SoftwareDisplay::SettleFill() const {
   for (std::size_t y = 0; y < owed_rows_.size(); ++y) {
     if (owed_rows_[y] == 0) continue;
     auto row = back_.pixels.begin() + std::ptrdiff_t(y * std::size_t(back_.width));
-    std::fill(row, row + back_.width, fill_pixel_);
+    std::fill(row + fill_x0_, row + fill_x1_, fill_pixel_);
     owed_rows_[y] = 0;
   }
   fill_owed_ = false;
 }
 
 OwedFill SoftwareDisplay::Owed() const {
-  return OwedFill{fill_owed_ ? owed_rows_.data() : nullptr, fill_pixel_};
+  return OwedFill{fill_owed_ ? owed_rows_.data() : nullptr, fill_pixel_, fill_x0_, fill_x1_};
 }
 
 void SoftwareDisplay::Draw(SpriteId id) {
@@ -356,7 +358,7 @@ void SoftwareDisplay::DrawPicture(Bitmap& bitmap, std::int64_t x0, std::int64_t 
   const PixelRect visible = Intersect(x0, y0, x1, y1, clip != nullptr ? *clip : Whole());
   if (visible.empty()) return;
   const std::int64_t width = x1 - x0, height = y1 - y0;
-  const OwedFill owed = clip != nullptr ? OwedFill{} : Owed();
+  const OwedFill owed = Owed();
   Bitmap& source = bitmaps_.SourceAt(bitmap, scale_);
   if (width == source.width && height == source.height) {
     Composite(back_, bitmaps_.Pixels(source), x0, y0, owed, clip);
@@ -501,6 +503,7 @@ void SoftwareDisplay::ComposeChanged(const std::vector<PixelRect>& rects) const 
       if (draws && !Overlap(areas[i], r)) continue;
       Compose(op, &r);
     }
+    SettleFill();
   }
   composed_ = ops.size();
 }
