@@ -322,7 +322,7 @@ void WriteBmp(const fs::path& path, const Image& image) {
 struct CountingFiles : StdFileSource {
   std::map<std::string, int> reads;
   std::optional<std::vector<std::uint8_t>> ReadAll(const std::string& path) override {
-    ++reads[fs::path(path).lexically_relative(fs::temp_directory_path()).string()];
+    ++reads[fs::path(path).lexically_normal().lexically_relative(fs::temp_directory_path().lexically_normal()).string()];
     return StdFileSource::ReadAll(path);
   }
 };
@@ -371,9 +371,9 @@ TEST(ScaledArtTest, TwinsAreChosenForTheScale) {
     EXPECT_EQ(at(4, 0), c.two) << c.output;
     EXPECT_EQ(at(0, 4), c.none) << c.output;
     // only the twin used is read
-    const std::string name = dir.filename().string();
-    EXPECT_EQ(files.reads.count(name + "/3x/all.bmp"), c.all == kBlue ? 1u : 0u) << c.output;
-    EXPECT_EQ(files.reads.count(name + "/2x/all.bmp"), c.all == kGreen ? 1u : 0u) << c.output;
+    const fs::path name = dir.filename();
+    EXPECT_EQ(files.reads.count((name / "3x" / "all.bmp").string()), c.all == kBlue ? 1u : 0u) << c.output;
+    EXPECT_EQ(files.reads.count((name / "2x" / "all.bmp").string()), c.all == kGreen ? 1u : 0u) << c.output;
   }
   fs::remove_all(dir);
 }
