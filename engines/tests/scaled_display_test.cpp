@@ -327,6 +327,17 @@ struct CountingFiles : StdFileSource {
   }
 };
 
+TEST(ScaledArtTest, ExistsTellsFilesFromFoldersAndMissingPaths) {
+  const fs::path dir = FixtureDir("exists");
+  WriteBmp(dir / "a.bmp", Image(1, 1));
+  std::ofstream(dir / "empty.bmp").close();
+  StdFileSource files;
+  const std::pair<fs::path, bool> cases[] = {
+      {dir / "a.bmp", true}, {dir / "empty.bmp", true}, {dir / "2x", false}, {dir / "missing.bmp", false}, {"", false}};
+  for (const auto& [path, exists] : cases) EXPECT_EQ(files.Exists(path.string()), exists) << path;
+  fs::remove_all(dir);
+}
+
 TEST(ScaledArtTest, TwinsAreChosenForTheScale) {
   const fs::path dir = FixtureDir("twins");
   // "all" has both twins; "two" only the 2x one; "none" none. 1x red, 2x green, 3x blue.
