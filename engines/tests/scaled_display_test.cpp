@@ -280,6 +280,21 @@ TEST_F(ScaledDisplayTest, AnUnchangedSpriteMovingFarIsRedrawnInBothPlaces) {
   display.Draw(id);
   display.Flip();
   EXPECT_EQ(presenter.changed, (std::vector<PixelRect>{{0, 0, 80, 60}}));
+  // so does a new output size, or a host asking for the picture, even when the frame repeats
+  const int before = presenter.presents;
+  display.SetOutputSize(120, 90);
+  display.Fill(MakeRgb(0, 255, 0));
+  display.Draw(id);
+  display.Flip();
+  EXPECT_EQ(presenter.presents, before + 1);
+  EXPECT_EQ(presenter.changed, (std::vector<PixelRect>{{0, 0, 120, 90}}));
+  EXPECT_EQ(presenter.last.at(91, 7), kRed) << "the sprite at the new scale";
+  display.Invalidate();
+  display.Fill(MakeRgb(0, 255, 0));
+  display.Draw(id);
+  display.Flip();
+  EXPECT_EQ(presenter.presents, before + 2);
+  EXPECT_EQ(presenter.changed, (std::vector<PixelRect>{{0, 0, 120, 90}}));
 }
 
 TEST(MergeRectsTest, OverlapsMergeAndTheCountIsCapped) {
