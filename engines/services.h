@@ -23,30 +23,42 @@ class FileSource {
   virtual ~FileSource() = default;
   // The whole file, or nothing when it cannot be read. Paths are UTF-8.
   virtual std::optional<std::vector<std::uint8_t>> ReadAll(const std::string& path) = 0;
+  // Whether `path` names a readable file. Asked before reading pictures that may or may not be
+  // there; sources that can tell without reading the whole file should say so cheaply.
+  virtual bool Exists(const std::string& path) { return ReadAll(path).has_value(); }
 };
 
 // Reads with the C library; hosts whose file names are not UTF-8 bytes supply their own.
 class StdFileSource : public FileSource {
  public:
   std::optional<std::vector<std::uint8_t>> ReadAll(const std::string& path) override;
+  bool Exists(const std::string& path) override;
 };
 
 class Presenter {
  public:
   virtual ~Presenter() = default;
-  // Called by Flip with the finished back buffer; valid only during the call.
-  virtual void Present(const Image& picture) = 0;
+  // Called by Flip with the finished picture at the output's own pixel size; valid only during the call.
+  // `changed`: the rectangles of the picture (output pixels, inside it, not overlapping) that differ
+  // from the picture presented before; the whole picture after OpenDisplay, SetOutputSize or Invalidate.
+  virtual void Present(const Image& picture, const std::vector<PixelRect>& changed) = 0;
 };
 
 class TextRasterizer {
  public:
   virtual ~TextRasterizer() = default;
+  // `scale` is how many target pixels one of the show's pixels covers: the glyphs are made at
+  // `size` times that, so that enlarged text is drawn sharp rather than enlarged as a picture.
   virtual void SelectFont(const std::string& face, int32_t size, int32_t weight_code, bool bold,
-                          bool italic, bool underline) = 0;
+                          bool italic, bool underline, double scale) = 0;
   // Draws UTF-8 text with its top-left corner at (x, y) in `pixel` (0x00RRGGBB, the Image
-  // format, not the show's Rgb), on a transparent background, clipped to the target.
+  // format, not the show's Rgb), on a transparent background, touching only the pixels inside
+  // both the target and `clip`.
   virtual void RenderText(Image& target, const std::string& text, int32_t x, int32_t y,
-                          std::uint32_t pixel) = 0;
+                          std::uint32_t pixel, const PixelRect& clip) = 0;
+  // A rectangle holding every pixel RenderText(…, text, x, y, …) may touch in the selected font;
+  // empty when it draws nothing.
+  virtual PixelRect TextExtent(const std::string& text, int32_t x, int32_t y) = 0;
 };
 
 }  // namespace lumivane

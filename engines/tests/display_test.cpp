@@ -31,7 +31,7 @@ using test_support::MemoryFiles;
 struct RecordingPresenter : Presenter {
   int presents = 0;
   Image last;
-  void Present(const Image& picture) override {
+  void Present(const Image& picture, const std::vector<PixelRect>& /*changed*/) override {
     ++presents;
     last = picture;
   }
@@ -40,11 +40,15 @@ struct RecordingPresenter : Presenter {
 struct RecordingText : TextRasterizer {
   std::vector<std::string> calls;
   void SelectFont(const std::string& face, int32_t size, int32_t weight, bool bold, bool italic,
-                  bool underline) override {
+                  bool underline, double /*scale*/) override {
     calls.push_back("font " + face + " " + std::to_string(size) + " " + std::to_string(weight) +
                     (bold ? " b" : "") + (italic ? " i" : "") + (underline ? " u" : ""));
   }
-  void RenderText(Image& target, const std::string& text, int32_t x, int32_t y, std::uint32_t pixel) override {
+  PixelRect TextExtent(const std::string& text, int32_t x, int32_t y) override {
+    return PixelRect{x, y, int32_t(text.size()) * 8, 10};
+  }
+  void RenderText(Image& target, const std::string& text, int32_t x, int32_t y, std::uint32_t pixel,
+                  const PixelRect& /*clip*/) override {
     char colour[16];
     std::snprintf(colour, sizeof colour, "%06X", pixel);
     calls.push_back("text " + text + " " + std::to_string(x) + "," + std::to_string(y) + " " + colour + " on " +
@@ -482,7 +486,10 @@ TEST_F(DisplayTest, ScaledPicturesAreReused) {
 TEST_F(DisplayTest, ScaledSizesAreKeptWithinBounds) {
   ASSERT_TRUE(display.OpenDisplay(64, 64, 16, ""));
   files.Add("big", Disc(1200));
+  // enlarged to a million pixels: only the scaled sizes, not the file, weigh in the cache
+  files.Add("small", Disc(40));
   struct Case {
+    const char* file;
     const char* name;
     std::vector<std::pair<int, int>> sizes;  // drawn in this order
     std::uint64_t scales;
@@ -494,16 +501,16 @@ TEST_F(DisplayTest, ScaledSizesAreKeptWithinBounds) {
   for (int i = 1; i <= 9; ++i) nine_then_first.push_back({i, i});
   nine_then_first.push_back({1, 1});
   const Case cases[] = {
-      {"a burst's growth, twice: the second comes from the cache", growth_twice, 7},
-      {"nine sizes push the first one out", nine_then_first, 10},
-      {"three sizes of nearly a million pixels do not all stay", {{1000, 1000}, {1001, 1000}, {1002, 1000}, {1000, 1000}}, 4},
-      {"two of them do", {{1000, 1000}, {1001, 1000}, {1000, 1000}, {1001, 1000}}, 2},
+      {"big", "a burst's growth, twice: the second comes from the cache", growth_twice, 7},
+      {"big", "nine sizes push the first one out", nine_then_first, 10},
+      {"small", "three sizes of nearly a million pixels do not all stay", {{1000, 1000}, {1001, 1000}, {1002, 1000}, {1000, 1000}}, 4},
+      {"small", "two of them do", {{1000, 1000}, {1001, 1000}, {1000, 1000}, {1001, 1000}}, 2},
   };
   for (const auto& c : cases) {
     SoftwareDisplay d(clock, files, presenter, nullptr);
     ASSERT_TRUE(d.OpenDisplay(64, 64, 16, ""));
     SpriteId id = d.CreateSprite();
-    d.LoadFrame(id, 1, "big", kKeyBlack);
+    d.LoadFrame(id, 1, c.file, kKeyBlack);
     for (auto [w, h] : c.sizes) {
       d.SetWidth(id, w);
       d.SetHeight(id, h);
@@ -593,8 +600,10 @@ TEST_F(DisplayTest, EventHelpersReachTheSink) {
 // Sees the back buffer as it is when text is drawn.
 struct PeekingText : TextRasterizer {
   std::vector<std::uint32_t> seen;
-  void SelectFont(const std::string&, int32_t, int32_t, bool, bool, bool) override {}
-  void RenderText(Image& target, const std::string&, int32_t x, int32_t y, std::uint32_t pixel) override {
+  void SelectFont(const std::string&, int32_t, int32_t, bool, bool, bool, double) override {}
+  PixelRect TextExtent(const std::string&, int32_t x, int32_t y) override { return PixelRect{x, y, 1, 1}; }
+  void RenderText(Image& target, const std::string&, int32_t x, int32_t y, std::uint32_t pixel,
+                  const PixelRect& /*clip*/) override {
     seen.push_back(target.at(x, y));
     target.at(x, y) = pixel;
   }
