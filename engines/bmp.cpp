@@ -144,9 +144,9 @@ bool FormatSupported(const Header& h) {
   }
 }
 
-bool SizeAcceptable(const Header& h) {
+bool SizeAcceptable(const Header& h, std::int64_t max_pixels) {
   return h.width > 0 && h.height > 0 && h.width <= kMaxBmpSide && h.height <= kMaxBmpSide &&
-         h.width * h.height <= kMaxBmpPixels;
+         h.width * h.height <= std::min(max_pixels, kMaxBmpPixels);
 }
 
 // The palette as 0x00RRGGBB; it must lie wholly inside the file and before the pixels.
@@ -304,10 +304,14 @@ void PutU32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
 }  // namespace
 
 std::optional<Image> DecodeBmp(const std::uint8_t* data, std::size_t size) {
+  return DecodeBmp(data, size, kMaxBmpPixels);
+}
+
+std::optional<Image> DecodeBmp(const std::uint8_t* data, std::size_t size, std::int64_t max_pixels) {
   if (data == nullptr) return std::nullopt;
   Bytes in(data, size);
   auto header = ReadHeader(in);
-  if (!header || !SizeAcceptable(*header) || !FormatSupported(*header)) return std::nullopt;
+  if (!header || !SizeAcceptable(*header, max_pixels) || !FormatSupported(*header)) return std::nullopt;
   const Header& h = *header;
   if (h.pixel_offset < h.palette_offset || h.pixel_offset >= size) return std::nullopt;
   std::vector<std::uint32_t> palette;

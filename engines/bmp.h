@@ -20,6 +20,9 @@ inline constexpr std::int64_t kMaxBmpPixels = std::int64_t(64) * 1024 * 1024;
 // and top-down. Alpha is dropped. Anything else, and any file that is truncated or inconsistent,
 // gives nothing. Palette indexes beyond the palette, and RLE pixels the stream skips, are black.
 std::optional<Image> DecodeBmp(const std::uint8_t* data, std::size_t size);
+// The same with a smaller pixel budget. A few bytes of RLE may describe the largest picture the
+// limits allow, so a caller that decodes untrusted bytes in bulk (a fuzzer) can bound the work.
+std::optional<Image> DecodeBmp(const std::uint8_t* data, std::size_t size, std::int64_t max_pixels);
 inline std::optional<Image> DecodeBmp(const std::vector<std::uint8_t>& bytes) {
   return DecodeBmp(bytes.data(), bytes.size());
 }

@@ -122,6 +122,22 @@ TEST(DecodeBmp, AcceptsTheLargestAllowedSide) {
   EXPECT_EQ(img->at(kMaxBmpSide - 1, 0), 0xFFFFFFu);
 }
 
+TEST(DecodeBmp, ASmallerPixelBudgetRefusesOnlyLargerPictures) {
+  // A 64 x 1 RLE picture of a handful of bytes: refused under a budget of 63 pixels, decoded at 64.
+  BmpLayout s = ValidRle8();
+  s.width = 64, s.height = 1, s.pixels = {64, 1, 0, 1};
+  ASSERT_TRUE(DecodeBmp(Build(s)).has_value());
+  const auto file = Build(s);
+  EXPECT_FALSE(DecodeBmp(file.data(), file.size(), 63).has_value());
+  auto img = DecodeBmp(file.data(), file.size(), 64);
+  ASSERT_TRUE(img.has_value());
+  EXPECT_EQ(img->width, 64);
+  // a budget above the decoder's own limit does not lift that limit
+  s.width = kMaxBmpSide, s.height = kMaxBmpSide, s.pixels = {0, 1};
+  const auto huge = Build(s);
+  EXPECT_FALSE(DecodeBmp(huge.data(), huge.size(), kMaxBmpPixels * 8).has_value());
+}
+
 TEST(EncodeBmp24, RoundTripsThroughTheDecoder) {
   for (int w : {1, 2, 3, 5}) {
     Image img(w, 3);
