@@ -63,3 +63,18 @@ function(lumivane_test_program target sources)
     LUMIVANE_BINARY_DIR="${PROJECT_BINARY_DIR}"
     LUMIVANE_ASSETS_DIR="${LUMIVANE_ASSETS_DIR}")
 endfunction()
+
+# Every *_fuzz.cpp beside the calling CMakeLists.txt becomes the libFuzzer target lumivane_<name>
+# (clang, with the sanitizers the fuzz tree is configured with), linked to `lib`. libFuzzer steers
+# by coverage, which only code built with its instrumentation reports, so `lib` gets it too.
+function(lumivane_fuzz_targets lib)
+  target_compile_options(${lib} PRIVATE -fsanitize=fuzzer-no-link)
+  file(GLOB fuzzers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_fuzz.cpp)
+  foreach(f IN LISTS fuzzers)
+    get_filename_component(fn ${f} NAME_WE)
+    add_executable(lumivane_${fn} ${f})
+    target_link_libraries(lumivane_${fn} PRIVATE ${lib})
+    target_compile_options(lumivane_${fn} PRIVATE -fsanitize=fuzzer)
+    target_link_options(lumivane_${fn} PRIVATE -fsanitize=fuzzer)
+  endforeach()
+endfunction()

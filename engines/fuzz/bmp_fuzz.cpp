@@ -4,39 +4,19 @@
 //   lumivane_bmp_fuzz -max_total_time=20 <corpus-dir>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
 
 #include "engines/bmp.h"
 #include "engines/picture.h"
-#include "engines/tests/support/bmp_samples.h"
+#include "engines/fuzz/bmp_seeds.h"
 
 namespace {
-
-void SeedCorpus(const std::filesystem::path& dir) {
-  std::error_code ec;
-  if (std::filesystem::exists(dir, ec) && !std::filesystem::is_empty(dir, ec)) return;
-  std::filesystem::create_directories(dir, ec);
-  for (const auto& sample : lumivane::bmp_samples::DecodeCases()) {
-    const auto bytes = lumivane::bmp_samples::Build(sample.layout);
-    std::ofstream out(dir / (sample.name + ".bmp"), std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  }
-}
 
 [[noreturn]] void Fail() { std::abort(); }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  for (int i = 1; i < *argc; ++i) {
-    const char* arg = (*argv)[i];
-    if (arg[0] != '-') {
-      SeedCorpus(arg);
-      break;
-    }
-  }
+  lumivane::fuzz::SeedBmpCorpus(*argc, *argv);
   return 0;
 }
 
