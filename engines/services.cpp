@@ -35,4 +35,13 @@ std::optional<std::vector<std::uint8_t>> StdFileSource::ReadAll(const std::strin
   return bytes;
 }
 
+bool StdFileSource::Exists(const std::string& path) {
+  if (path.empty()) return false;
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  // a directory may open; reading tells it from a file
+  if (!file) return false;
+  std::uint8_t byte;
+  return std::fread(&byte, 1, 1, file.get()) == 1 || !std::ferror(file.get());
+}
+
 }  // namespace lumivane

@@ -23,19 +23,32 @@ class FileSource {
   virtual ~FileSource() = default;
   // The whole file, or nothing when it cannot be read. Paths are UTF-8.
   virtual std::optional<std::vector<std::uint8_t>> ReadAll(const std::string& path) = 0;
+  // Whether `path` names a readable file. Asked before reading pictures that may or may not be
+  // there; sources that can tell without reading the whole file should say so cheaply.
+  virtual bool Exists(const std::string& path) { return ReadAll(path).has_value(); }
 };
 
 // Reads with the C library; hosts whose file names are not UTF-8 bytes supply their own.
 class StdFileSource : public FileSource {
  public:
   std::optional<std::vector<std::uint8_t>> ReadAll(const std::string& path) override;
+  bool Exists(const std::string& path) override;
+};
+
+// A rectangle of output pixels.
+struct PixelRect {
+  int32_t x = 0, y = 0, width = 0, height = 0;
+  bool empty() const { return width <= 0 || height <= 0; }
+  bool operator==(const PixelRect&) const = default;
 };
 
 class Presenter {
  public:
   virtual ~Presenter() = default;
-  // Called by Flip with the finished back buffer; valid only during the call.
-  virtual void Present(const Image& picture) = 0;
+  // Called by Flip with the finished picture at the output's own pixel size; valid only during the call.
+  // `changed`: the rectangles of the picture (output pixels, inside it, not overlapping) that differ
+  // from the picture presented before; the whole picture after OpenDisplay, SetOutputSize or Invalidate.
+  virtual void Present(const Image& picture, const std::vector<PixelRect>& changed) = 0;
 };
 
 class TextRasterizer {

@@ -289,13 +289,19 @@ void SoftwareDisplay::Flip() {
   } else {
     Settle();
     SettleFill();
-    presenter_.Present(back_);
+    presenter_.Present(back_, {PixelRect{0, 0, back_.width, back_.height}});
     ++stats_.frames_presented;
     must_present_ = false;
     list_.MarkPresented();
   }
   dirty_ = false;
   BeginList();
+}
+
+void SoftwareDisplay::SetOutputSize(int32_t width, int32_t height) {
+  output_width_ = std::max(width, 0);
+  output_height_ = std::max(height, 0);
+  must_present_ = true;
 }
 
 void SoftwareDisplay::SetVisible(bool visible) { visible_ = visible; }

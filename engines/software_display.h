@@ -88,6 +88,10 @@ class SoftwareDisplay : public DisplayEngine {
   void Flip() override;
   // The next Flip presents even an unchanged picture: for a host whose window lost its contents.
   void Invalidate() { must_present_ = true; }
+  // The output's size in pixels. The picture handed to the presenter has this size, and the show's
+  // logical display (OpenDisplay's width x height) is scaled into it, centred. 0 x 0 (the default)
+  // means the logical size. The next Flip recomposes and presents the whole picture.
+  void SetOutputSize(int32_t width, int32_t height);
   // Recorded only: the show hides the control and still expects its pictures.
   void SetVisible(bool visible) override;
   void SetEventSink(DisplayEvents* sink) override;
@@ -153,6 +157,7 @@ class SoftwareDisplay : public DisplayEngine {
   // This frame's drawing so far, and the last frame presented.
   DisplayList list_;
   std::optional<FontChoice> selected_;          // the latest SelectFont
+  int32_t output_width_ = 0, output_height_ = 0;  // 0 x 0: the logical size
   bool must_present_ = true;                    // the back buffer is new or the host asked for a picture
   mutable std::size_t composed_ = 0;            // list_.ops()[0, composed_) are in the back buffer
   mutable bool dirty_ = false;                  // this frame has been partly composed already

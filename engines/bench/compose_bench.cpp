@@ -27,7 +27,7 @@ using test_support::MemoryFiles;
 
 struct DiscardPresenter : Presenter {
   std::uint32_t seen = 0;
-  void Present(const Image& picture) override { seen += picture.pixels[0]; }
+  void Present(const Image& picture, const std::vector<PixelRect>& /*changed*/) override { seen += picture.pixels[0]; }
 };
 
 // Sky transparent (black), a lit town with dark windows below.

@@ -31,7 +31,7 @@ using test_support::MemoryFiles;
 struct RecordingPresenter : Presenter {
   int presents = 0;
   Image last;
-  void Present(const Image& picture) override {
+  void Present(const Image& picture, const std::vector<PixelRect>& /*changed*/) override {
     ++presents;
     last = picture;
   }

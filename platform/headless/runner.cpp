@@ -28,7 +28,7 @@ namespace {
 // Keeps the last presented picture, copying only while someone wants it.
 class SnapshotPresenter : public Presenter {
  public:
-  void Present(const Image& picture) override {
+  void Present(const Image& picture, const std::vector<PixelRect>& /*changed*/) override {
     ++presents_;
     if (keep_) last_ = picture;
   }

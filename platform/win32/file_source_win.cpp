@@ -1,5 +1,7 @@
 #include "platform/win32/file_source_win.h"
 
+#include <windows.h>
+
 #include <cstdio>
 #include <memory>
 
@@ -24,6 +26,12 @@ std::optional<std::vector<std::uint8_t>> WinFileSource::ReadAll(const std::strin
   }
   if (std::ferror(file.get())) return std::nullopt;
   return bytes;
+}
+
+bool WinFileSource::Exists(const std::string& path) {
+  if (path.empty()) return false;
+  const DWORD attributes = GetFileAttributesW(Utf8ToWide(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 }  // namespace lumivane::win32

@@ -13,6 +13,7 @@ class WinFileSource : public FileSource {
   // read of a wrong path (a device, a huge file) must not take the show down.
   explicit WinFileSource(std::size_t limit = std::size_t{256} << 20) : limit_(limit) {}
   std::optional<std::vector<std::uint8_t>> ReadAll(const std::string& path) override;
+  bool Exists(const std::string& path) override;
 
  private:
   std::size_t limit_;

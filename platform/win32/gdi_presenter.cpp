@@ -23,7 +23,7 @@ FitBox FitKeepingAspect(int sw, int sh, int tw, int th) {
   return box;
 }
 
-void GdiPresenter::Present(const Image& picture) {
+void GdiPresenter::Present(const Image& picture, const std::vector<PixelRect>& /*changed*/) {
   if (picture.empty() || picture.pixels.size() < std::size_t(picture.width) * std::size_t(picture.height)) {
     return;
   }

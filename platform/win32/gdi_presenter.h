@@ -24,7 +24,7 @@ class GdiPresenter : public Presenter {
   void set_window(HWND window) { window_ = window; }
 
   // Keeps a copy (for repainting) and draws it at once on the window.
-  void Present(const Image& picture) override;
+  void Present(const Image& picture, const std::vector<PixelRect>& changed) override;
   // Draws the last picture into `dc`, a client area of the given size; black before the first.
   void Paint(HDC dc, int width, int height) const;
 

@@ -86,7 +86,7 @@ bool SdlOutput::OpenRenderer(int logical_width, int logical_height) {
   return texture_ != nullptr;
 }
 
-void SdlOutput::Present(const Image& picture) {
+void SdlOutput::Present(const Image& picture, const std::vector<PixelRect>& /*changed*/) {
   if (!window_ || picture.empty() || picture.pixels.size() < std::size_t(picture.width) * picture.height) return;
   if (renderer_) PresentTexture(picture);
   else PresentSurface(picture);

@@ -36,7 +36,7 @@ class SdlOutput : public HostWindow, public Presenter {
   bool ShowMessageBox(const std::string& text, const std::string& title, MessageIcon icon) override;
 
   // Presenter
-  void Present(const Image& picture) override;
+  void Present(const Image& picture, const std::vector<PixelRect>& changed) override;
 
   // The window's size changed: the bars beside the picture need drawing again.
   void WindowResized() { surface_ready_ = false; }

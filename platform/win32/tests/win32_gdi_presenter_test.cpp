@@ -54,7 +54,7 @@ Image Sample() {
 
 TEST(GdiPresenter, PaintsUprightAndScaledWithBlackBars) {
   GdiPresenter presenter;
-  presenter.Present(Sample());
+  presenter.Present(Sample(), {PixelRect{0, 0, 4, 3}});
   struct Case {
     int width, height;
     int x0, y0, scale;  // where the picture lands and how much it is enlarged
@@ -86,11 +86,11 @@ TEST(GdiPresenter, BlackBeforeTheFirstPictureAndAfterABadOne) {
   EXPECT_EQ(canvas.at(0, 0), 0u);
   EXPECT_EQ(canvas.at(7, 5), 0u);
 
-  presenter.Present(Sample());
+  presenter.Present(Sample(), {PixelRect{0, 0, 4, 3}});
   Image broken(4, 3);
   broken.pixels.resize(5);  // fewer pixels than its size says
-  presenter.Present(broken);
-  presenter.Present(Image());
+  presenter.Present(broken, {PixelRect{0, 0, 4, 3}});
+  presenter.Present(Image(), {});
   Canvas after(4, 3, 0x777777);
   presenter.Paint(after.dc(), 4, 3);
   EXPECT_EQ(after.at(0, 0), 0xFF0000u) << "a bad picture leaves the last good one";
