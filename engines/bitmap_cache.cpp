@@ -9,9 +9,30 @@ namespace {
 
 // Scaled sizes kept per decoded bitmap: enough for a burst's whole growth (six or seven sizes)
 // and the size it is held at, so that every later burst of the same sprite grows from the cache;
-// and at most this many pixels in all, so that a sprite drawn ever larger cannot hoard memory.
+// and at most twice the largest cached size in pixels, so that a sprite drawn ever larger cannot
+// hoard memory.
 constexpr std::size_t kScaledPerBitmap = 8;
-constexpr std::int64_t kScaledPixelsPerBitmap = 2 * BitmapCache::kMaxCachedScaledPixels;
+
+std::int64_t BytesOf(const Bitmap::Scaled& s) { return std::int64_t(s.picture.size_bytes()); }
+
+std::size_t LastSeparator(const std::string& path) { return path.find_last_of("/\\"); }
+
+// "<dir>/<k>x/<name>" for "<dir>/<name>", with the separator the path uses.
+std::string TwinPath(const std::string& path, int factor) {
+  const std::size_t sep = LastSeparator(path);
+  const std::string folder = std::to_string(factor) + "x";
+  if (sep == std::string::npos) return folder + "/" + path;
+  return path.substr(0, sep + 1) + folder + path[sep] + path.substr(sep + 1);
+}
+
+// "<stem><suffix><ext>" for "<stem><ext>".
+std::string PiecePath(const std::string& path, const char* suffix) {
+  const std::size_t sep = LastSeparator(path);
+  const std::size_t dot = path.find_last_of('.');
+  const bool has_ext = dot != std::string::npos && (sep == std::string::npos || dot > sep);
+  if (!has_ext) return path + suffix;
+  return path.substr(0, dot) + suffix + path.substr(dot);
+}
 
 }  // namespace
 
@@ -32,15 +53,18 @@ const Picture& Bitmap::SourceFor(std::int64_t width, std::int64_t height) {
   }
 }
 
-std::shared_ptr<Bitmap> BitmapCache::Acquire(const std::string& path, int32_t key) {
-  auto cache_key = std::make_pair(path, key);
-  if (auto it = bitmaps_.find(cache_key); it != bitmaps_.end()) return it->second;
-  auto bitmap = std::make_shared<Bitmap>();
+std::int64_t Bitmap::levels_bytes() const {
+  std::int64_t bytes = 0;
+  for (const Picture& p : levels) bytes += std::int64_t(p.size_bytes());
+  return bytes;
+}
+
+bool BitmapCache::Decode(const std::string& path, int32_t key, Picture& out) {
   auto bytes = files_.ReadAll(path);
-  if (!bytes) return bitmap;  // not kept: the file may be readable next time
+  if (!bytes) return false;
   ++decodes_;
   auto image = DecodeBmp(*bytes);
-  if (!image) return bitmap;
+  if (!image) return true;  // read, but not a picture: empty
   TransparentColour transparent;
   if (key == kKeyTopLeft) {
     transparent = {true, image->at(0, 0) & 0xFFFFFF};
@@ -49,28 +73,151 @@ std::shared_ptr<Bitmap> BitmapCache::Acquire(const std::string& path, int32_t ke
   } else if (key >= 0) {
     transparent = {true, PixelFromRgb(key)};
   }
-  bitmap->natural = MakePicture(*image, transparent);
+  out = MakePicture(*image, transparent);
+  return true;
+}
+
+std::shared_ptr<Bitmap> BitmapCache::Acquire(const std::string& path, int32_t key) {
+  auto cache_key = std::make_pair(path, key);
+  if (auto it = bitmaps_.find(cache_key); it != bitmaps_.end()) return it->second;
+  auto bitmap = std::make_shared<Bitmap>();
+  if (!Decode(path, key, bitmap->natural)) return bitmap;  // not kept: the file may be readable next time
+  if (!bitmap->natural.empty()) {
+    bitmap->path = path;
+    bitmap->key = key;
+  }
   bitmaps_.emplace(std::move(cache_key), bitmap);
   return bitmap;
 }
 
-const Picture& BitmapCache::ScaledTo(Bitmap& bitmap, std::int64_t width, std::int64_t height) {
+Bitmap& BitmapCache::SourceAt(Bitmap& bitmap, double scale) {
   ++use_counter_;
+  if (bitmap.path.empty() || !(scale > kTwinReach)) return bitmap;
+  const double wanted = scale / kTwinReach;
+  auto present = [&](Bitmap::Twin& twin) {
+    if (twin.state == Bitmap::Twin::State::kUnknown) {
+      twin.state = files_.Exists(TwinPath(bitmap.path, twin.factor)) ? Bitmap::Twin::State::kPresent
+                                                                     : Bitmap::Twin::State::kAbsent;
+    }
+    return twin.state == Bitmap::Twin::State::kPresent;
+  };
+  Bitmap::Twin* chosen = nullptr;
+  for (Bitmap::Twin& twin : bitmap.twins) {
+    if (twin.factor >= wanted && present(twin)) {
+      chosen = &twin;
+      break;
+    }
+  }
+  for (auto it = bitmap.twins.rbegin(); chosen == nullptr && it != bitmap.twins.rend(); ++it) {
+    if (present(*it)) chosen = &*it;
+  }
+  if (chosen == nullptr) return bitmap;
+  if (!chosen->bitmap) {
+    auto twin = std::make_unique<Bitmap>();
+    if (!Decode(TwinPath(bitmap.path, chosen->factor), bitmap.key, twin->natural) || twin->natural.empty()) {
+      chosen->state = Bitmap::Twin::State::kAbsent;  // unusable: the bitmap itself serves
+      return bitmap;
+    }
+    const std::int64_t bytes = std::int64_t(twin->natural.size_bytes());
+    MakeRoom(bytes);
+    held_bytes_ += bytes;
+    chosen->bitmap = std::move(twin);
+  }
+  chosen->last_use = use_counter_;
+  return *chosen->bitmap;
+}
+
+void BitmapCache::FindPieces(Bitmap& bitmap) {
+  if (bitmap.pieces_known) return;
+  bitmap.pieces_known = true;
+  if (bitmap.path.empty()) return;
+  auto piece = [&](const char* suffix) -> std::shared_ptr<Bitmap> {
+    const std::string path = PiecePath(bitmap.path, suffix);
+    if (!files_.Exists(path)) return nullptr;
+    auto found = Acquire(path, bitmap.key);
+    return found->natural.empty() ? nullptr : found;
+  };
+  bitmap.left = piece("-left");
+  bitmap.right = piece("-right");
+  bitmap.below = piece("-below");
+}
+
+void BitmapCache::SetBudget(std::int64_t bytes) {
+  budget_ = std::max<std::int64_t>(bytes, 0);
+  ++use_counter_;  // nothing is in use now
+  MakeRoom(0);
+}
+
+void BitmapCache::MakeRoom(std::int64_t incoming) {
+  while (held_bytes_ + incoming > budget_) {
+    // the least recently used scaled picture or twin, but not what is in use now
+    std::uint64_t oldest = use_counter_;
+    std::vector<Bitmap::Scaled>* scaled_in = nullptr;
+    std::size_t scaled_index = 0;
+    Bitmap::Twin* twin = nullptr;
+    auto consider = [&](std::vector<Bitmap::Scaled>& list) {
+      for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list[i].last_use < oldest) {
+          oldest = list[i].last_use;
+          scaled_in = &list;
+          scaled_index = i;
+          twin = nullptr;
+        }
+      }
+    };
+    for (auto& [name, bitmap] : bitmaps_) {
+      consider(bitmap->scaled);
+      for (Bitmap::Twin& t : bitmap->twins) {
+        if (!t.bitmap) continue;
+        consider(t.bitmap->scaled);
+        if (t.last_use < oldest) {
+          oldest = t.last_use;
+          twin = &t;
+          scaled_in = nullptr;
+        }
+      }
+    }
+    if (twin != nullptr) {
+      held_bytes_ -= std::int64_t(twin->bitmap->natural.size_bytes()) + twin->bitmap->levels_bytes();
+      for (const auto& s : twin->bitmap->scaled) held_bytes_ -= BytesOf(s);
+      twin->bitmap.reset();
+    } else if (scaled_in != nullptr) {
+      held_bytes_ -= BytesOf((*scaled_in)[scaled_index]);
+      scaled_in->erase(scaled_in->begin() + std::ptrdiff_t(scaled_index));
+    } else {
+      return;  // only what is in use now is left
+    }
+  }
+}
+
+void BitmapCache::CountLevels(Bitmap& bitmap, std::int64_t before) {
+  if (bitmap.path.empty()) held_bytes_ += bitmap.levels_bytes() - before;
+}
+
+const Picture& BitmapCache::ScaledTo(Bitmap& bitmap, std::int64_t width, std::int64_t height) {
   auto& cache = bitmap.scaled;
   auto hit = std::find_if(cache.begin(), cache.end(),
                           [&](const Bitmap::Scaled& c) { return c.width == width && c.height == height; });
   if (hit == cache.end()) {
     ++scales_;
-    // make room first: the least recently drawn sizes go
+    // make room first: the least recently drawn sizes of this bitmap go, then the least
+    // recently used pictures anywhere
     std::int64_t kept = width * height;
     for (const auto& c : cache) kept += std::int64_t(c.width) * c.height;
-    while (!cache.empty() && (cache.size() >= kScaledPerBitmap || kept > kScaledPixelsPerBitmap)) {
+    while (!cache.empty() && (cache.size() >= kScaledPerBitmap || kept > 2 * max_cached_pixels_)) {
       auto oldest = std::min_element(cache.begin(), cache.end(),
                                      [](const Bitmap::Scaled& a, const Bitmap::Scaled& b) { return a.last_use < b.last_use; });
       kept -= std::int64_t(oldest->width) * oldest->height;
+      held_bytes_ -= BytesOf(*oldest);
       cache.erase(oldest);
     }
-    cache.push_back({int(width), int(height), 0, Scale(bitmap.SourceFor(width, height), int(width), int(height))});
+    const std::int64_t levels_before = bitmap.levels_bytes();
+    Picture picture = Scale(bitmap.SourceFor(width, height), int(width), int(height));
+    CountLevels(bitmap, levels_before);
+    const std::int64_t bytes = std::int64_t(picture.size_bytes());
+    MakeRoom(bytes);
+    held_bytes_ += bytes;
+    cache.push_back({int(width), int(height), 0, std::move(picture)});
     hit = cache.end() - 1;
   }
   hit->last_use = use_counter_;
@@ -80,7 +227,10 @@ const Picture& BitmapCache::ScaledTo(Bitmap& bitmap, std::int64_t width, std::in
 Picture BitmapCache::ScaledPart(Bitmap& bitmap, std::int64_t width, std::int64_t height, std::int64_t x,
                                 std::int64_t y, int part_width, int part_height) {
   ++scales_;
-  return ScaleRegion(bitmap.SourceFor(width, height), width, height, x, y, part_width, part_height);
+  const std::int64_t levels_before = bitmap.levels_bytes();
+  const Picture& source = bitmap.SourceFor(width, height);
+  CountLevels(bitmap, levels_before);
+  return ScaleRegion(source, width, height, x, y, part_width, part_height);
 }
 
 }  // namespace lumivane

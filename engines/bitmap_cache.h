@@ -1,7 +1,13 @@
 // The decoded bitmaps behind sprite frames, shared by every frame that names the same file and
-// colour key, and the scaled sizes made from them.
+// colour key; the larger twins drawn on screens that enlarge the show; the panorama pieces drawn
+// beside a picture; and the scaled sizes made from all of them.
+//
+// A frame file "<dir>/<name>" may have twins "<dir>/2x/<name>" and "<dir>/3x/<name>" at exactly
+// two and three times its pixel size. Its size as the show sees it always comes from the file
+// itself; a twin only supplies sharper pixels, and is read the first time a scale needs it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -27,22 +33,41 @@ struct Bitmap {
     std::uint64_t last_use = 0;
     Picture picture;
   };
+  struct Twin {
+    enum class State : std::uint8_t { kUnknown, kAbsent, kPresent };
+    explicit Twin(int k) : factor(k) {}
+    int factor = 0;
+    State state = State::kUnknown;
+    std::unique_ptr<Bitmap> bitmap;  // decoded while wanted; the cache may drop it again
+    std::uint64_t last_use = 0;
+  };
   Picture natural;
   // levels[k] is the natural picture halved k + 1 times, made when a size first needs it
   std::vector<Picture> levels;
   std::vector<Scaled> scaled;
 
+  // Where the file came from, for its twins and pieces; empty for a twin itself.
+  std::string path;
+  int32_t key = 0;
+  std::array<Twin, 2> twins{Twin(2), Twin(3)};
+  // Panorama pieces: "<stem>-left<ext>" and so on beside the file; looked for at the first draw.
+  bool pieces_known = false;
+  std::shared_ptr<Bitmap> left, right, below;
+
   // The smallest of the natural picture and its halvings that is still at least twice width x
   // height, so that shrinking costs in proportion to the size drawn. Shrinking from a level
   // smaller than that would blur: its pixels' edges fall where the original's boxes do not.
   const Picture& SourceFor(std::int64_t width, std::int64_t height);
+  std::int64_t levels_bytes() const;
 };
 
 class BitmapCache {
  public:
-  // Scaled pictures up to this many pixels are kept for reuse; larger drawn sizes are scaled
-  // afresh each draw, and then only their visible part.
+  // Scaled pictures up to this many pixels (or the output's size, when larger) are kept for
+  // reuse; larger drawn sizes are scaled afresh each draw, and then only their visible part.
   static constexpr std::int64_t kMaxCachedScaledPixels = 1 << 20;
+  // A twin k times the size serves scales up to 1.25 k: enlarging a little more is still sharp.
+  static constexpr double kTwinReach = 1.25;
 
   explicit BitmapCache(FileSource& files) : files_(files) {}
 
@@ -51,22 +76,45 @@ class BitmapCache {
   // one that cannot be read is not kept, since it may be readable next time.
   std::shared_ptr<Bitmap> Acquire(const std::string& path, int32_t key);
 
-  // `bitmap` at width x height (at most kMaxCachedScaledPixels), from the sizes kept for it or
+  // What to draw `bitmap` from when one of its pixels covers `scale` output pixels: the twin
+  // with the smallest factor k >= scale / kTwinReach, else the largest twin there is, else the
+  // bitmap itself. Marks it in use until the next call.
+  Bitmap& SourceAt(Bitmap& bitmap, double scale);
+  // Looks for the panorama pieces of `bitmap` once.
+  void FindPieces(Bitmap& bitmap);
+
+  // `bitmap` at width x height (at most max_cached_pixels()), from the sizes kept for it or
   // scaled now; the least recently used sizes make room.
   const Picture& ScaledTo(Bitmap& bitmap, std::int64_t width, std::int64_t height);
   // The part [x, x + part_width) x [y, y + part_height) of `bitmap` at width x height, not kept.
   Picture ScaledPart(Bitmap& bitmap, std::int64_t width, std::int64_t height, std::int64_t x, std::int64_t y,
                      int part_width, int part_height);
 
+  // Decoded twins and scaled pictures together stay within `bytes` (but for the one in use): the
+  // least recently used go first.
+  void SetBudget(std::int64_t bytes);
+  void SetMaxCachedPixels(std::int64_t pixels) { max_cached_pixels_ = std::max(pixels, kMaxCachedScaledPixels); }
+  std::int64_t max_cached_pixels() const { return max_cached_pixels_; }
+  std::int64_t held_bytes() const { return held_bytes_; }
+  std::int64_t budget() const { return budget_; }
+
   std::uint64_t decodes() const { return decodes_; }  // files decoded
   std::uint64_t scales() const { return scales_; }    // scaled pictures made
 
  private:
+  bool Decode(const std::string& path, int32_t key, Picture& out);
+  void MakeRoom(std::int64_t incoming);
+  // Adds to held_bytes_ what a twin's halvings grew by since `before` (a twin has no path).
+  void CountLevels(Bitmap& bitmap, std::int64_t before);
+
   FileSource& files_;
   std::map<std::pair<std::string, int32_t>, std::shared_ptr<Bitmap>> bitmaps_;
   std::uint64_t use_counter_ = 0;
   std::uint64_t decodes_ = 0;
   std::uint64_t scales_ = 0;
+  std::int64_t max_cached_pixels_ = kMaxCachedScaledPixels;
+  std::int64_t budget_ = std::int64_t(64) << 20;
+  std::int64_t held_bytes_ = 0;
 };
 
 }  // namespace lumivane

@@ -6,6 +6,13 @@
 
 namespace lumivane {
 
+// A rectangle of pixels: columns [x, x + width), rows [y, y + height).
+struct PixelRect {
+  std::int32_t x = 0, y = 0, width = 0, height = 0;
+  bool empty() const { return width <= 0 || height <= 0; }
+  bool operator==(const PixelRect&) const = default;
+};
+
 struct Image {
   int width = 0;
   int height = 0;

@@ -82,8 +82,10 @@ struct OwedFill {
   std::uint32_t pixel = 0;
 };
 
-// Draws `picture` over `target` with its top-left corner at (x, y), clipped to the target.
-void Composite(Image& target, const Picture& picture, std::int64_t x, std::int64_t y, OwedFill owed = {});
+// Draws `picture` over `target` with its top-left corner at (x, y), clipped to the target and,
+// when given, to `clip`. Owed fills are paid only without a clip: they fill whole rows.
+void Composite(Image& target, const Picture& picture, std::int64_t x, std::int64_t y, OwedFill owed = {},
+               const PixelRect* clip = nullptr);
 
 // Which vector instructions the drawing and scaling kernels use: the widest the processor has,
 // unless limited here (for tests and benchmarks comparing the paths; all give the same pixels).

@@ -98,15 +98,23 @@ void BuildSpans(Picture& p) {
   }
 }
 
-void Composite(Image& target, const Picture& picture, std::int64_t x, std::int64_t y, OwedFill owed) {
+void Composite(Image& target, const Picture& picture, std::int64_t x, std::int64_t y, OwedFill owed,
+               const PixelRect* clip) {
   if (picture.empty() || target.empty() || picture.row_first.size() != std::size_t(picture.height) + 1 ||
       picture.pixels.size() < std::size_t(picture.width) * std::size_t(picture.height)) {
     return;
   }
-  const std::int64_t x0 = std::max<std::int64_t>(x, 0);
-  const std::int64_t x1 = std::min<std::int64_t>(x + picture.width, target.width);
-  const std::int64_t y0 = std::max<std::int64_t>(y, 0);
-  const std::int64_t y1 = std::min<std::int64_t>(y + picture.height, target.height);
+  std::int64_t x0 = std::max<std::int64_t>(x, 0);
+  std::int64_t x1 = std::min<std::int64_t>(x + picture.width, target.width);
+  std::int64_t y0 = std::max<std::int64_t>(y, 0);
+  std::int64_t y1 = std::min<std::int64_t>(y + picture.height, target.height);
+  if (clip != nullptr) {
+    x0 = std::max<std::int64_t>(x0, clip->x);
+    x1 = std::min<std::int64_t>(x1, std::int64_t(clip->x) + clip->width);
+    y0 = std::max<std::int64_t>(y0, clip->y);
+    y1 = std::min<std::int64_t>(y1, std::int64_t(clip->y) + clip->height);
+    owed = {};
+  }
   if (x0 >= x1 || y0 >= y1) return;
   const DrawKernels kernels = DrawKernelsFor(ActiveSimd());
   // the visible columns in picture coordinates

@@ -35,13 +35,6 @@ class StdFileSource : public FileSource {
   bool Exists(const std::string& path) override;
 };
 
-// A rectangle of output pixels.
-struct PixelRect {
-  int32_t x = 0, y = 0, width = 0, height = 0;
-  bool empty() const { return width <= 0 || height <= 0; }
-  bool operator==(const PixelRect&) const = default;
-};
-
 class Presenter {
  public:
   virtual ~Presenter() = default;
@@ -54,12 +47,18 @@ class Presenter {
 class TextRasterizer {
  public:
   virtual ~TextRasterizer() = default;
+  // `scale` is how many target pixels one of the show's pixels covers: the glyphs are made at
+  // `size` times that, so that enlarged text is drawn sharp rather than enlarged as a picture.
   virtual void SelectFont(const std::string& face, int32_t size, int32_t weight_code, bool bold,
-                          bool italic, bool underline) = 0;
+                          bool italic, bool underline, double scale) = 0;
   // Draws UTF-8 text with its top-left corner at (x, y) in `pixel` (0x00RRGGBB, the Image
-  // format, not the show's Rgb), on a transparent background, clipped to the target.
+  // format, not the show's Rgb), on a transparent background, touching only the pixels inside
+  // both the target and `clip`.
   virtual void RenderText(Image& target, const std::string& text, int32_t x, int32_t y,
-                          std::uint32_t pixel) = 0;
+                          std::uint32_t pixel, const PixelRect& clip) = 0;
+  // A rectangle holding every pixel RenderText(…, text, x, y, …) may touch in the selected font;
+  // empty when it draws nothing.
+  virtual PixelRect TextExtent(const std::string& text, int32_t x, int32_t y) = 0;
 };
 
 }  // namespace lumivane

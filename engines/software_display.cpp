@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <limits>
 #include <optional>
 
@@ -12,6 +13,80 @@ namespace {
 
 // Bit depths a caller may ask for; the back buffer is 32-bit in every case.
 constexpr std::array<int32_t, 5> kAcceptedBits = {8, 15, 16, 24, 32};
+
+// Decoded twins and scaled pictures may hold this many bytes per byte of the output picture,
+// within these bounds: enough that a burst's sizes stay made, little enough that a 4K screen
+// stays well within a screen saver's means.
+constexpr std::int64_t kCacheBytesPerOutputByte = 4;
+constexpr std::int64_t kMinCacheBytes = std::int64_t(8) << 20;
+constexpr std::int64_t kMaxCacheBytes = std::int64_t(40) << 20;
+// When the changed rectangles cover more than this share of the output, the whole picture is
+// composed at once: a few large rectangles cost more than one pass.
+constexpr double kMostForRects = 0.6;
+
+bool Overlap(const PixelRect& a, const PixelRect& b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+PixelRect Bounds(const PixelRect& a, const PixelRect& b) {
+  const int32_t x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+  const int32_t x1 = std::max(a.x + a.width, b.x + b.width), y1 = std::max(a.y + a.height, b.y + b.height);
+  return PixelRect{x0, y0, x1 - x0, y1 - y0};
+}
+
+std::int64_t AreaOfRect(const PixelRect& r) { return std::int64_t(r.width) * r.height; }
+
+PixelRect Intersect(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, const PixelRect& within) {
+  x0 = std::max<std::int64_t>(x0, within.x);
+  y0 = std::max<std::int64_t>(y0, within.y);
+  x1 = std::min<std::int64_t>(x1, std::int64_t(within.x) + within.width);
+  y1 = std::min<std::int64_t>(y1, std::int64_t(within.y) + within.height);
+  if (x0 >= x1 || y0 >= y1) return {};
+  return PixelRect{int32_t(x0), int32_t(y0), int32_t(x1 - x0), int32_t(y1 - y0)};
+}
+
+}  // namespace
+
+// Overlapping rectangles become their bounding box until none overlap; past `most`, the pairs
+// whose bounding box adds the least area are merged too.
+std::vector<PixelRect> MergeRects(std::vector<PixelRect> rects, std::size_t most) {
+  rects.erase(std::remove_if(rects.begin(), rects.end(), [](const PixelRect& r) { return r.empty(); }), rects.end());
+  most = std::max<std::size_t>(most, 1);
+  for (;;) {
+    bool merged = false;
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+      for (std::size_t j = i + 1; j < rects.size();) {
+        if (Overlap(rects[i], rects[j])) {
+          rects[i] = Bounds(rects[i], rects[j]);
+          rects[j] = rects.back();
+          rects.pop_back();
+          merged = true;
+        } else {
+          ++j;
+        }
+      }
+    }
+    if (merged) continue;
+    if (rects.size() <= most) return rects;
+    std::size_t best_i = 0, best_j = 1;
+    std::int64_t best_cost = std::numeric_limits<std::int64_t>::max();
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+      for (std::size_t j = i + 1; j < rects.size(); ++j) {
+        const std::int64_t cost = AreaOfRect(Bounds(rects[i], rects[j])) - AreaOfRect(rects[i]) - AreaOfRect(rects[j]);
+        if (cost < best_cost) {
+          best_cost = cost;
+          best_i = i;
+          best_j = j;
+        }
+      }
+    }
+    rects[best_i] = Bounds(rects[best_i], rects[best_j]);
+    rects[best_j] = rects.back();
+    rects.pop_back();
+  }
+}
+
+namespace {
 
 int32_t Saturate(std::int64_t v) {
   return int32_t(std::clamp<std::int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
@@ -40,10 +115,10 @@ std::uint32_t SoftwareDisplay::ToPixel(Rgb colour) { return PixelFromRgb(colour)
 bool SoftwareDisplay::OpenDisplay(int32_t width, int32_t height, int32_t bits, const std::string&) {
   if (width < 1 || height < 1 || width > kMaxDisplaySide || height > kMaxDisplaySide) return false;
   if (std::find(kAcceptedBits.begin(), kAcceptedBits.end(), bits) == kAcceptedBits.end()) return false;
-  back_ = Image(width, height, 0);
-  owed_rows_.assign(std::size_t(height), 0);
-  fill_owed_ = false;
+  logical_width_ = width;
+  logical_height_ = height;
   open_ = true;
+  Resize();
   // what was drawn on the old buffer is gone with it
   list_.ForgetPresented();
   BeginList();
@@ -166,34 +241,46 @@ void SoftwareDisplay::Settle() const {
   const std::vector<DisplayOp>& ops = list_.ops();
   for (; composed_ < ops.size(); ++composed_) {
     if (composed_ == 0) compose_font_ = list_.start_font();
-    Compose(ops[composed_]);
+    Compose(ops[composed_], nullptr);
     dirty_ = true;
   }
 }
 
-void SoftwareDisplay::Compose(const DisplayOp& op) const {
+void SoftwareDisplay::Compose(const DisplayOp& op, const PixelRect* clip) const {
   switch (op.kind) {
     case DisplayOp::Kind::kFill:
       fill_pixel_ = op.pixel;
+      if (clip != nullptr) {
+        for (int32_t y = clip->y; y < clip->y + clip->height; ++y) {
+          auto row = back_.pixels.begin() + std::ptrdiff_t(std::size_t(y) * std::size_t(back_.width) + std::size_t(clip->x));
+          std::fill(row, row + clip->width, fill_pixel_);
+        }
+        return;
+      }
       std::fill(owed_rows_.begin(), owed_rows_.end(), std::uint8_t(1));
       fill_owed_ = true;
       return;
     case DisplayOp::Kind::kSprite:
-      ComposeSprite(op);
+      ComposeSprite(op, clip);
       return;
     case DisplayOp::Kind::kFont:
       compose_font_ = op.font;
       return;
     case DisplayOp::Kind::kText:
-      if (compose_font_ && compose_font_ != rasterizer_font_) {
-        const FontChoice& f = *compose_font_;
-        text_->SelectFont(f.face, f.size, f.weight_code, f.bold, f.italic, f.underline);
-        rasterizer_font_ = compose_font_;
-      }
-      SettleFill();  // the text may touch any row
-      text_->RenderText(back_, op.text, op.x, op.y, op.pixel);
+      UseFont(compose_font_);
+      if (clip == nullptr) SettleFill();  // the text may touch any row
+      text_->RenderText(back_, op.text, int32_t(OutputX(op.x)), int32_t(OutputY(op.y)), op.pixel,
+                        clip != nullptr ? *clip : Whole());
       return;
   }
+}
+
+void SoftwareDisplay::UseFont(const std::optional<FontChoice>& font) const {
+  if (!font || (font == rasterizer_font_ && rasterizer_scale_ == scale_)) return;
+  const FontChoice& f = *font;
+  text_->SelectFont(f.face, f.size, f.weight_code, f.bold, f.italic, f.underline, scale_);
+  rasterizer_font_ = font;
+  rasterizer_scale_ = scale_;
 }
 
 void SoftwareDisplay::SettleFill() const {
@@ -220,9 +307,15 @@ void SoftwareDisplay::Draw(SpriteId id) {
   const Picture& natural = bitmap->natural;
   const std::int64_t width = s->width >= 0 ? s->width : natural.width;
   const std::int64_t height = s->height >= 0 ? s->height : natural.height;
-  if (width <= 0 || height <= 0) return;
-  // nothing to do, and above all nothing to scale, when the sprite is wholly off screen
-  if (s->x >= back_.width || s->y >= back_.height || s->x + width <= 0 || s->y + height <= 0) return;
+  if (width == 0 || height == 0) return;
+  // nothing to do, and above all nothing to scale, when the sprite and its pieces are wholly off
+  // the output
+  bitmaps_.FindPieces(*bitmap);
+  bool visible = false;
+  for (const Placed& p : Placement(*bitmap, s->x, s->y, width, height)) {
+    visible = visible || !Intersect(p.x0, p.y0, p.x1, p.y1, Whole()).empty();
+  }
+  if (!visible) return;
   DisplayOp op;
   op.kind = DisplayOp::Kind::kSprite;
   op.x = s->x;
@@ -233,28 +326,68 @@ void SoftwareDisplay::Draw(SpriteId id) {
   list_.Add(std::move(op));
 }
 
-void SoftwareDisplay::ComposeSprite(const DisplayOp& op) const {
-  Bitmap& bitmap = *op.bitmap;
-  if (op.width == bitmap.natural.width && op.height == bitmap.natural.height) {
-    Composite(back_, bitmap.natural, op.x, op.y, Owed());
-    return;
+std::vector<SoftwareDisplay::Placed> SoftwareDisplay::Placement(Bitmap& bitmap, std::int64_t x, std::int64_t y,
+                                                                std::int64_t width, std::int64_t height) const {
+  std::vector<Placed> out;
+  out.push_back({&bitmap, OutputX(x), OutputY(y), OutputX(x + width), OutputY(y + height)});
+  // pieces keep their own size, beside the sprite as drawn
+  if (const Bitmap* left = bitmap.left.get()) {
+    out.push_back({bitmap.left.get(), OutputX(x - left->natural.width), OutputY(y), OutputX(x),
+                   OutputY(y + left->natural.height)});
   }
-  DrawScaled(op, bitmap);
+  if (const Bitmap* right = bitmap.right.get()) {
+    out.push_back({bitmap.right.get(), OutputX(x + width), OutputY(y), OutputX(x + width + right->natural.width),
+                   OutputY(y + right->natural.height)});
+  }
+  if (const Bitmap* below = bitmap.below.get()) {
+    out.push_back({bitmap.below.get(), OutputX(x), OutputY(y + height), OutputX(x + below->natural.width),
+                   OutputY(y + height + below->natural.height)});
+  }
+  return out;
 }
 
-void SoftwareDisplay::DrawScaled(const DisplayOp& s, Bitmap& bitmap) const {
-  const std::int64_t width = s.width, height = s.height;
-  if (width * height > kMaxCachedScaledPixels) {
-    // Only the part on screen is made, so an absurd size costs no more than a screenful.
-    const std::int64_t x0 = std::max<std::int64_t>(s.x, 0);
-    const std::int64_t y0 = std::max<std::int64_t>(s.y, 0);
-    const std::int64_t x1 = std::min<std::int64_t>(s.x + width, back_.width);
-    const std::int64_t y1 = std::min<std::int64_t>(s.y + height, back_.height);
-    Picture part = bitmaps_.ScaledPart(bitmap, width, height, x0 - s.x, y0 - s.y, int(x1 - x0), int(y1 - y0));
-    Composite(back_, part, x0, y0, Owed());
+void SoftwareDisplay::ComposeSprite(const DisplayOp& op, const PixelRect* clip) const {
+  for (const Placed& p : Placement(*op.bitmap, op.x, op.y, op.width, op.height)) {
+    DrawPicture(*p.bitmap, p.x0, p.y0, p.x1, p.y1, clip);
+  }
+}
+
+void SoftwareDisplay::DrawPicture(Bitmap& bitmap, std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1,
+                                  const PixelRect* clip) const {
+  const PixelRect visible = Intersect(x0, y0, x1, y1, clip != nullptr ? *clip : Whole());
+  if (visible.empty()) return;
+  const std::int64_t width = x1 - x0, height = y1 - y0;
+  const OwedFill owed = clip != nullptr ? OwedFill{} : Owed();
+  Bitmap& source = bitmaps_.SourceAt(bitmap, scale_);
+  if (width == source.natural.width && height == source.natural.height) {
+    Composite(back_, source.natural, x0, y0, owed, clip);
     return;
   }
-  Composite(back_, bitmaps_.ScaledTo(bitmap, width, height), s.x, s.y, Owed());
+  if (width * height > bitmaps_.max_cached_pixels()) {
+    // Only the part on screen is made, so an absurd size costs no more than a screenful.
+    Picture part = bitmaps_.ScaledPart(source, width, height, visible.x - x0, visible.y - y0, visible.width,
+                                       visible.height);
+    Composite(back_, part, visible.x, visible.y, owed, clip);
+    return;
+  }
+  Composite(back_, bitmaps_.ScaledTo(source, width, height), x0, y0, owed, clip);
+}
+
+PixelRect SoftwareDisplay::AreaOf(const DisplayOp& op, const std::optional<FontChoice>& font) const {
+  if (op.kind == DisplayOp::Kind::kSprite) {
+    PixelRect area;
+    for (const Placed& p : Placement(*op.bitmap, op.x, op.y, op.width, op.height)) {
+      const PixelRect r = Intersect(p.x0, p.y0, p.x1, p.y1, Whole());
+      if (!r.empty()) area = area.empty() ? r : Bounds(area, r);
+    }
+    return area;
+  }
+  if (op.kind != DisplayOp::Kind::kText) return {};
+  UseFont(font);
+  const PixelRect extent = text_->TextExtent(op.text, int32_t(OutputX(op.x)), int32_t(OutputY(op.y)));
+  if (extent.empty()) return {};
+  return Intersect(extent.x, extent.y, std::int64_t(extent.x) + extent.width, std::int64_t(extent.y) + extent.height,
+                   Whole());
 }
 
 // The rasterizer is told at the first text drawn in the font, which is when it matters.
@@ -287,9 +420,30 @@ void SoftwareDisplay::Flip() {
     if (dirty_) Settle();
     ++stats_.frames_unchanged;
   } else {
-    Settle();
-    SettleFill();
-    presenter_.Present(back_, {PixelRect{0, 0, back_.width, back_.height}});
+    const auto measure = [this] {
+      list_.Measure([this](const DisplayOp& op, const std::optional<FontChoice>& font) { return AreaOf(op, font); });
+    };
+    std::vector<PixelRect> changed;
+    bool whole = must_present_ || dirty_ || !list_.StartsLikePresented();
+    if (!whole) {
+      measure();
+      changed = MergeRects(list_.Changes(), kMaxChangedRects);
+      std::int64_t area = 0;
+      for (const PixelRect& r : changed) area += AreaOfRect(r);
+      whole = double(area) > kMostForRects * double(back_.width) * double(back_.height);
+    }
+    if (whole) {
+      Settle();
+      SettleFill();
+      changed.assign(1, Whole());
+      // where this picture's ops lie, for comparing the next frame with it
+      if (list_.areas().size() != list_.ops().size()) measure();
+    } else {
+      ComposeChanged(changed);
+      ++stats_.frames_partial;
+    }
+    for (const PixelRect& r : changed) stats_.pixels_composed += std::uint64_t(AreaOfRect(r));
+    presenter_.Present(back_, changed);
     ++stats_.frames_presented;
     must_present_ = false;
     list_.MarkPresented();
@@ -299,9 +453,57 @@ void SoftwareDisplay::Flip() {
 }
 
 void SoftwareDisplay::SetOutputSize(int32_t width, int32_t height) {
-  output_width_ = std::max(width, 0);
-  output_height_ = std::max(height, 0);
+  const bool logical = width == 0 && height == 0;
+  if (!logical && (width < 1 || height < 1 || width > kMaxDisplaySide || height > kMaxDisplaySide)) return;
+  output_width_ = width;
+  output_height_ = height;
+  if (!open_) return;
+  Resize();
+  list_.ForgetPresented();
+  // what was drawn so far this frame is composed again on the new buffer
+  composed_ = 0;
+  dirty_ = false;
   must_present_ = true;
+}
+
+void SoftwareDisplay::Resize() {
+  const int32_t w = output_width_ > 0 ? output_width_ : logical_width_;
+  const int32_t h = output_height_ > 0 ? output_height_ : logical_height_;
+  scale_ = std::min(double(w) / logical_width_, double(h) / logical_height_);
+  if (w == logical_width_ && h == logical_height_) scale_ = 1.0;
+  origin_x_ = (w - logical_width_ * scale_) / 2;
+  origin_y_ = (h - logical_height_ * scale_) / 2;
+  back_ = Image(w, h, 0);
+  owed_rows_.assign(std::size_t(h), 0);
+  fill_owed_ = false;
+  const std::int64_t output_bytes = std::int64_t(w) * h * 4;
+  bitmaps_.SetMaxCachedPixels(std::int64_t(w) * h);
+  bitmaps_.SetBudget(std::clamp(output_bytes * kCacheBytesPerOutputByte, kMinCacheBytes, kMaxCacheBytes));
+}
+
+std::int64_t SoftwareDisplay::OutputX(std::int64_t x) const {
+  return std::int64_t(std::floor(origin_x_ + double(x) * scale_ + 0.5));
+}
+
+std::int64_t SoftwareDisplay::OutputY(std::int64_t y) const {
+  return std::int64_t(std::floor(origin_y_ + double(y) * scale_ + 0.5));
+}
+
+void SoftwareDisplay::ComposeChanged(const std::vector<PixelRect>& rects) const {
+  // Every op of the list, clipped to each rectangle in turn; an op that draws nowhere near a
+  // rectangle is passed by.
+  const std::vector<DisplayOp>& ops = list_.ops();
+  const std::vector<PixelRect>& areas = list_.areas();
+  for (const PixelRect& r : rects) {
+    compose_font_ = list_.start_font();
+    for (std::size_t i = 0; i < ops.size(); ++i) {
+      const DisplayOp& op = ops[i];
+      const bool draws = op.kind == DisplayOp::Kind::kSprite || op.kind == DisplayOp::Kind::kText;
+      if (draws && !Overlap(areas[i], r)) continue;
+      Compose(op, &r);
+    }
+  }
+  composed_ = ops.size();
 }
 
 void SoftwareDisplay::SetVisible(bool visible) { visible_ = visible; }

@@ -3,9 +3,16 @@
 // that receives every finished picture. Hosts own the window and the frame pacing; they call the
 // Raise* helpers to pass their input and frame ticks to the show.
 //
+// The show works on a logical display (OpenDisplay's size); the back buffer has the output's own
+// size, and the logical display is scaled into it by one factor, centred. Sprites and text are
+// composed at the output's resolution (text rasterised at the scaled size, sprites from larger
+// twins of their pictures where there are some), and may reach past the logical display's sides
+// into the rest of the output. Everything the show sets and reads back stays logical.
+//
 // Drawing between two Flips is recorded as a display list and composed at Flip. A frame whose
 // list equals the one before it cannot look different, so it is neither composed nor presented:
-// most frames of the show are such repeats, and a screen saver should not burn CPU on them.
+// most frames of the show are such repeats, and a screen saver should not burn CPU on them. A
+// frame that differs in a few entries is composed and presented only where those draw.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +29,10 @@
 #include "engines/services.h"
 
 namespace lumivane {
+
+// Overlapping rectangles merged into their bounding boxes until none overlap, then the closest
+// pairs merged until at most `most` remain. Empty rectangles are dropped.
+std::vector<PixelRect> MergeRects(std::vector<PixelRect> rects, std::size_t most);
 
 class SoftwareDisplay : public DisplayEngine {
  public:
@@ -41,7 +52,11 @@ class SoftwareDisplay : public DisplayEngine {
     std::uint64_t scales = 0;   // scaled pictures made
     std::uint64_t frames_presented = 0;  // Flips that handed a picture to the presenter
     std::uint64_t frames_unchanged = 0;  // Flips skipped: the picture could not have changed
+    std::uint64_t frames_partial = 0;    // presented Flips that composed only changed rectangles
+    std::uint64_t pixels_composed = 0;   // output pixels recomposed by presented Flips
   };
+  // Changed rectangles handed on at most; more are merged into bounding boxes.
+  static constexpr std::size_t kMaxChangedRects = 16;
 
   SoftwareDisplay(Clock& clock, FileSource& files, Presenter& presenter, TextRasterizer* text);
   ~SoftwareDisplay() override;
@@ -49,8 +64,9 @@ class SoftwareDisplay : public DisplayEngine {
   SoftwareDisplay& operator=(const SoftwareDisplay&) = delete;
 
   // Any width and height in 1..kMaxDisplaySide and a bit depth of 8, 15, 16, 24 or 32 (the back
-  // buffer is 32-bit whatever is asked) opens a black back buffer; anything else returns false
-  // and leaves the engine as it was. Opening again replaces the back buffer; sprites remain.
+  // buffer is 32-bit whatever is asked) opens a black back buffer of the output's size; anything
+  // else returns false and leaves the engine as it was. Opening again replaces the back buffer;
+  // sprites remain.
   bool OpenDisplay(int32_t width, int32_t height, int32_t bits, const std::string& device) override;
   SpriteId CreateSprite() override;
   // Key -1: the frame's top-left colour is transparent; -2: black; any value >= 0: that RGB
@@ -90,8 +106,20 @@ class SoftwareDisplay : public DisplayEngine {
   void Invalidate() { must_present_ = true; }
   // The output's size in pixels. The picture handed to the presenter has this size, and the show's
   // logical display (OpenDisplay's width x height) is scaled into it, centred. 0 x 0 (the default)
-  // means the logical size. The next Flip recomposes and presents the whole picture.
+  // means the logical size. The next Flip recomposes and presents the whole picture. Sizes with a
+  // side outside 1..kMaxDisplaySide (but for 0 x 0) are ignored.
   void SetOutputSize(int32_t width, int32_t height);
+  // Output pixels per logical pixel, and where the logical display's top-left corner lands.
+  double scale() const { return scale_; }
+  double origin_x() const { return origin_x_; }
+  double origin_y() const { return origin_y_; }
+  // The output pixel edge of a logical column or row edge. A logical span [a, b) covers output
+  // pixels [OutputX(a), OutputX(b)): neighbours share their edge, so they tile exactly.
+  std::int64_t OutputX(std::int64_t x) const;
+  std::int64_t OutputY(std::int64_t y) const;
+  // The decoded twins and scaled pictures kept: bytes held and the most allowed.
+  std::int64_t cached_bytes() const { return bitmaps_.held_bytes(); }
+  std::int64_t cache_budget() const { return bitmaps_.budget(); }
   // Recorded only: the show hides the control and still expects its pictures.
   void SetVisible(bool visible) override;
   void SetEventSink(DisplayEvents* sink) override;
@@ -129,11 +157,26 @@ class SoftwareDisplay : public DisplayEngine {
   const Bitmap* CurrentBitmap(const Sprite& sprite) const;
   void BeginList();
   void Settle() const;
-  void Compose(const DisplayOp& op) const;
-  void ComposeSprite(const DisplayOp& op) const;
-  void DrawScaled(const DisplayOp& op, Bitmap& bitmap) const;
+  // Composes `op`; within `clip` only when one is given (fonts in effect kept in compose_font_).
+  void Compose(const DisplayOp& op, const PixelRect* clip) const;
+  void ComposeSprite(const DisplayOp& op, const PixelRect* clip) const;
+  // Draws `bitmap` to cover output pixels [x0, x1) x [y0, y1).
+  void DrawPicture(Bitmap& bitmap, std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1,
+                   const PixelRect* clip) const;
+  // Output rectangles of a sprite drawn at logical (x, y, width, height) and of its pieces.
+  struct Placed {
+    Bitmap* bitmap;
+    std::int64_t x0, y0, x1, y1;
+  };
+  std::vector<Placed> Placement(Bitmap& bitmap, std::int64_t x, std::int64_t y, std::int64_t width,
+                                std::int64_t height) const;
+  PixelRect AreaOf(const DisplayOp& op, const std::optional<FontChoice>& font) const;
+  void UseFont(const std::optional<FontChoice>& font) const;
+  void ComposeChanged(const std::vector<PixelRect>& rects) const;
+  void Resize();
   void SettleFill() const;
   OwedFill Owed() const;
+  PixelRect Whole() const { return PixelRect{0, 0, back_.width, back_.height}; }
 
   Clock& clock_;
   Presenter& presenter_;
@@ -158,11 +201,15 @@ class SoftwareDisplay : public DisplayEngine {
   DisplayList list_;
   std::optional<FontChoice> selected_;          // the latest SelectFont
   int32_t output_width_ = 0, output_height_ = 0;  // 0 x 0: the logical size
+  int32_t logical_width_ = 0, logical_height_ = 0;
+  double scale_ = 1.0;
+  double origin_x_ = 0, origin_y_ = 0;
   bool must_present_ = true;                    // the back buffer is new or the host asked for a picture
   mutable std::size_t composed_ = 0;            // list_.ops()[0, composed_) are in the back buffer
   mutable bool dirty_ = false;                  // this frame has been partly composed already
   mutable std::optional<FontChoice> compose_font_;     // the font in effect at composed_
   mutable std::optional<FontChoice> rasterizer_font_;  // the font last handed to the rasterizer
+  mutable double rasterizer_scale_ = 0;                // and the scale it was handed at
 };
 
 }  // namespace lumivane

@@ -5,6 +5,7 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <tuple>
@@ -74,9 +75,11 @@ void FillRect(Image& target, std::int64_t x0, std::int64_t y0, std::int64_t x1, 
 
 }  // namespace
 
-int PixelSizeForPoints(int32_t points) {
-  if (points <= 0) return 0;
-  const std::int64_t px = (std::int64_t(points) * 96 + 36) / 72;
+int PixelSizeForPoints(int32_t points, double scale) {
+  if (points <= 0 || !(scale > 0)) return 0;
+  // points * 4 / 3 is never half way between two whole numbers, so rounding is exact
+  const double exact = std::min(double(points) * 96.0 * scale / 72.0, double(FreeTypeText::kMaxPixelSize));
+  const std::int64_t px = std::llround(exact);
   return int(std::clamp<std::int64_t>(px, FreeTypeText::kMinPixelSize, FreeTypeText::kMaxPixelSize));
 }
 
@@ -196,10 +199,10 @@ FreeTypeText::FreeTypeText() : impl_(std::make_unique<Impl>()) {}
 FreeTypeText::~FreeTypeText() = default;
 
 void FreeTypeText::SelectFont(const std::string& face, int32_t size, int32_t weight_code, bool bold, bool italic,
-                              bool underline) {
+                              bool underline, double scale) {
   const bool heavy = bold || (weight_code >= 600 && weight_code <= 1000);
   impl_->face = impl_->Open(face, heavy, italic);
-  impl_->pixel_size = PixelSizeForPoints(size);
+  impl_->pixel_size = PixelSizeForPoints(size, scale);
   impl_->underline = underline;
 }
 
@@ -223,32 +226,47 @@ int32_t FreeTypeText::MeasureWidth(const std::string& text) {
   return int32_t(std::clamp<FT_Pos>(pen >> 6, 0, INT32_MAX));
 }
 
-void FreeTypeText::RenderText(Image& target, const std::string& text, int32_t x, int32_t y, std::uint32_t pixel) {
+// Walks the line as RenderText draws it: `glyph` gets each glyph with its bitmap's top-left
+// corner, and the pen's end is returned (26.6). Stops once the pen passes `stop_x` (pixels).
+template <typename GlyphFn>
+std::int64_t FreeTypeText::LayOut(const std::string& text, std::int64_t x, std::int64_t baseline, std::int64_t stop_x,
+                                  GlyphFn&& glyph) {
+  Impl& m = *impl_;
+  std::int64_t pen = x * 64;  // 26.6
+  FT_UInt previous = 0;
+  for (char32_t cp : DecodeUtf8(text)) {
+    if ((pen >> 6) >= stop_x) break;
+    const Glyph& g = m.GlyphFor(cp);
+    pen += m.Kerning(previous, g.index);
+    previous = g.index;
+    glyph(g, (pen >> 6) + g.left, baseline - g.top);
+    pen += g.advance;
+  }
+  return pen;
+}
+
+void FreeTypeText::RenderText(Image& target, const std::string& text, int32_t x, int32_t y, std::uint32_t pixel,
+                              const PixelRect& clip) {
   Impl& m = *impl_;
   if (m.face == nullptr || m.pixel_size == 0 || target.empty() || text.empty() || !m.ApplySize()) return;
+  const std::int64_t left = std::max<std::int64_t>(clip.x, 0);
+  const std::int64_t top = std::max<std::int64_t>(clip.y, 0);
+  const std::int64_t right = std::min<std::int64_t>(std::int64_t(clip.x) + clip.width, target.width);
+  const std::int64_t bottom = std::min<std::int64_t>(std::int64_t(clip.y) + clip.height, target.height);
+  if (left >= right || top >= bottom) return;
   const FT_Size_Metrics& metrics = m.face->size->metrics;
   const std::int64_t ascent = (metrics.ascender + 63) >> 6;
   const std::int64_t descent = (-metrics.descender + 63) >> 6;
   const std::int64_t baseline = std::int64_t(y) + ascent;
-  // a line wholly above or below the target draws nothing
-  if (baseline + descent + 1 < 0 || std::int64_t(y) >= target.height) return;
+  // a line wholly above or below the clip draws nothing
+  if (baseline + descent + 1 < top || std::int64_t(y) >= bottom) return;
 
-  const std::int64_t start = std::int64_t(x) * 64;
-  std::int64_t pen = start;  // 26.6
-  FT_UInt previous = 0;
-  for (char32_t cp : DecodeUtf8(text)) {
-    if ((pen >> 6) >= target.width) break;
-    const Glyph& g = m.GlyphFor(cp);
-    pen += m.Kerning(previous, g.index);
-    previous = g.index;
-    const std::int64_t gx = (pen >> 6) + g.left;
-    const std::int64_t gy = baseline - g.top;
-    pen += g.advance;
-    if (gx >= target.width || gx + g.width <= 0 || gy >= target.height || gy + g.height <= 0) continue;
-    const int cx0 = int(std::max<std::int64_t>(0, -gx));
-    const int cx1 = int(std::min<std::int64_t>(g.width, target.width - gx));
-    const int cy0 = int(std::max<std::int64_t>(0, -gy));
-    const int cy1 = int(std::min<std::int64_t>(g.height, target.height - gy));
+  const std::int64_t pen = LayOut(text, x, baseline, right, [&](const Glyph& g, std::int64_t gx, std::int64_t gy) {
+    if (gx >= right || gx + g.width <= left || gy >= bottom || gy + g.height <= top) return;
+    const int cx0 = int(std::max<std::int64_t>(0, left - gx));
+    const int cx1 = int(std::min<std::int64_t>(g.width, right - gx));
+    const int cy0 = int(std::max<std::int64_t>(0, top - gy));
+    const int cy1 = int(std::min<std::int64_t>(g.height, bottom - gy));
     for (int row = cy0; row < cy1; ++row) {
       const std::uint8_t* cov = &g.coverage[std::size_t(row) * std::size_t(g.width)];
       std::uint32_t* dst = &target.pixels[std::size_t((gy + row) * target.width + gx + cx0)];
@@ -256,13 +274,46 @@ void FreeTypeText::RenderText(Image& target, const std::string& text, int32_t x,
         if (cov[col] != 0) *dst = BlendPixel(*dst, pixel, cov[col]);
       }
     }
-  }
+  });
   if (m.underline) {
-    const FT_Face f = m.face;
-    std::int64_t position = -(FT_MulFix(f->underline_position, metrics.y_scale) >> 6);
-    std::int64_t thickness = std::max<std::int64_t>(1, FT_MulFix(f->underline_thickness, metrics.y_scale) >> 6);
-    FillRect(target, x, baseline + position, pen >> 6, baseline + position + thickness, pixel);
+    const PixelRect line = UnderlineOf(x, baseline, pen);
+    FillRect(target, std::max<std::int64_t>(line.x, left), std::max<std::int64_t>(line.y, top),
+             std::min<std::int64_t>(std::int64_t(line.x) + line.width, right),
+             std::min<std::int64_t>(std::int64_t(line.y) + line.height, bottom), pixel);
   }
+}
+
+PixelRect FreeTypeText::UnderlineOf(std::int64_t x, std::int64_t baseline, std::int64_t pen) const {
+  const FT_Face f = impl_->face;
+  const FT_Size_Metrics& metrics = f->size->metrics;
+  const std::int64_t position = -(FT_MulFix(f->underline_position, metrics.y_scale) >> 6);
+  const std::int64_t thickness = std::max<std::int64_t>(1, FT_MulFix(f->underline_thickness, metrics.y_scale) >> 6);
+  return PixelRect{int32_t(x), int32_t(baseline + position), int32_t(std::max<std::int64_t>(0, (pen >> 6) - x)),
+                   int32_t(thickness)};
+}
+
+PixelRect FreeTypeText::TextExtent(const std::string& text, int32_t x, int32_t y) {
+  Impl& m = *impl_;
+  if (m.face == nullptr || m.pixel_size == 0 || text.empty() || !m.ApplySize()) return {};
+  const std::int64_t baseline = std::int64_t(y) + ((m.face->size->metrics.ascender + 63) >> 6);
+  std::int64_t x0 = INT64_MAX, y0 = INT64_MAX, x1 = INT64_MIN, y1 = INT64_MIN;
+  auto add = [&](std::int64_t ax, std::int64_t ay, std::int64_t w, std::int64_t h) {
+    if (w <= 0 || h <= 0) return;
+    x0 = std::min(x0, ax);
+    y0 = std::min(y0, ay);
+    x1 = std::max(x1, ax + w);
+    y1 = std::max(y1, ay + h);
+  };
+  const std::int64_t pen = LayOut(text, x, baseline, INT64_MAX, [&](const Glyph& g, std::int64_t gx, std::int64_t gy) {
+    add(gx, gy, g.width, g.height);
+  });
+  if (m.underline) {
+    const PixelRect line = UnderlineOf(x, baseline, pen);
+    add(line.x, line.y, line.width, line.height);
+  }
+  if (x0 >= x1) return {};
+  auto clamp = [](std::int64_t v) { return int32_t(std::clamp<std::int64_t>(v, INT32_MIN / 2, INT32_MAX / 2)); };
+  return PixelRect{clamp(x0), clamp(y0), clamp(x1) - clamp(x0), clamp(y1) - clamp(y0)};
 }
 
 }  // namespace lumivane

@@ -40,11 +40,15 @@ struct RecordingPresenter : Presenter {
 struct RecordingText : TextRasterizer {
   std::vector<std::string> calls;
   void SelectFont(const std::string& face, int32_t size, int32_t weight, bool bold, bool italic,
-                  bool underline) override {
+                  bool underline, double /*scale*/) override {
     calls.push_back("font " + face + " " + std::to_string(size) + " " + std::to_string(weight) +
                     (bold ? " b" : "") + (italic ? " i" : "") + (underline ? " u" : ""));
   }
-  void RenderText(Image& target, const std::string& text, int32_t x, int32_t y, std::uint32_t pixel) override {
+  PixelRect TextExtent(const std::string& text, int32_t x, int32_t y) override {
+    return PixelRect{x, y, int32_t(text.size()) * 8, 10};
+  }
+  void RenderText(Image& target, const std::string& text, int32_t x, int32_t y, std::uint32_t pixel,
+                  const PixelRect& /*clip*/) override {
     char colour[16];
     std::snprintf(colour, sizeof colour, "%06X", pixel);
     calls.push_back("text " + text + " " + std::to_string(x) + "," + std::to_string(y) + " " + colour + " on " +
@@ -593,8 +597,10 @@ TEST_F(DisplayTest, EventHelpersReachTheSink) {
 // Sees the back buffer as it is when text is drawn.
 struct PeekingText : TextRasterizer {
   std::vector<std::uint32_t> seen;
-  void SelectFont(const std::string&, int32_t, int32_t, bool, bool, bool) override {}
-  void RenderText(Image& target, const std::string&, int32_t x, int32_t y, std::uint32_t pixel) override {
+  void SelectFont(const std::string&, int32_t, int32_t, bool, bool, bool, double) override {}
+  PixelRect TextExtent(const std::string&, int32_t x, int32_t y) override { return PixelRect{x, y, 1, 1}; }
+  void RenderText(Image& target, const std::string&, int32_t x, int32_t y, std::uint32_t pixel,
+                  const PixelRect& /*clip*/) override {
     seen.push_back(target.at(x, y));
     target.at(x, y) = pixel;
   }

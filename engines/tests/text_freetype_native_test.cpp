@@ -5,6 +5,8 @@
 
 #include <climits>
 
+#include "engines/picture.h"
+#include "engines/software_display.h"
 #include "engines/utf8.h"
 
 namespace lumivane {
@@ -60,19 +62,19 @@ class FreeTypeTextTest : public ::testing::Test {
 };
 
 TEST_F(FreeTypeTextTest, ArialMapsToAMetricCompatibleFace) {
-  text.SelectFont("Arial", 20, 1, false, false, false);
+  text.SelectFont("Arial", 20, 1, false, false, false, 1.0);
   EXPECT_NE(text.selected_file().find("LiberationSans"), std::string::npos) << text.selected_file();
   EXPECT_EQ(text.pixel_size(), 27);
   const int regular = text.MeasureWidth("HELLO");
-  text.SelectFont("Arial", 20, 1, true, false, false);
+  text.SelectFont("Arial", 20, 1, true, false, false, 1.0);
   EXPECT_NE(text.selected_file().find("Bold"), std::string::npos) << text.selected_file();
   EXPECT_GT(text.MeasureWidth("HELLO"), regular);
 }
 
 TEST_F(FreeTypeTextTest, DrawsWhereAskedInTheColourAsked) {
-  text.SelectFont("Arial", 20, 1, false, false, false);
+  text.SelectFont("Arial", 20, 1, false, false, false, 1.0);
   Image img(300, 80, 0x000000);
-  text.RenderText(img, "HELLO", 30, 10, 0xFFFF00);
+  text.RenderText(img, "HELLO", 30, 10, 0xFFFF00, PixelRect{0, 0, img.width, img.height});
   const Box b = Changed(img, 0x000000);
   ASSERT_GT(b.lit, 100);
   EXPECT_NEAR(b.x0, 30, 3);
@@ -90,9 +92,9 @@ TEST_F(FreeTypeTextTest, DrawsWhereAskedInTheColourAsked) {
 }
 
 TEST_F(FreeTypeTextTest, BackgroundStaysTransparent) {
-  text.SelectFont("Arial", 16, 1, false, false, false);
+  text.SelectFont("Arial", 16, 1, false, false, false, 1.0);
   Image img(200, 40, 0x0000FF);
-  text.RenderText(img, "Lumi 12:00", 5, 5, 0xFFFFFF);
+  text.RenderText(img, "Lumi 12:00", 5, 5, 0xFFFFFF, PixelRect{0, 0, img.width, img.height});
   const Box b = Changed(img, 0x0000FF);
   ASSERT_GT(b.lit, 0);
   for (int y = 0; y < img.height; ++y)
@@ -106,9 +108,9 @@ TEST_F(FreeTypeTextTest, BackgroundStaysTransparent) {
 }
 
 TEST_F(FreeTypeTextTest, UnderlineRunsUnderTheText) {
-  text.SelectFont("Arial", 20, 1, false, false, true);
+  text.SelectFont("Arial", 20, 1, false, false, true, 1.0);
   Image img(300, 60, 0);
-  text.RenderText(img, "i i i", 10, 5, 0xFFFFFF);
+  text.RenderText(img, "i i i", 10, 5, 0xFFFFFF, PixelRect{0, 0, img.width, img.height});
   const int width = text.MeasureWidth("i i i");
   bool found = false;
   for (int y = 0; y < img.height && !found; ++y) {
@@ -142,29 +144,99 @@ TEST_F(FreeTypeTextTest, AbsurdInputIsSafe) {
       {20, 0, 10, "", false},
   };
   for (const auto& c : cases) {
-    text.SelectFont("Arial", c.size, 1, false, false, c.size == 30000);
+    text.SelectFont("Arial", c.size, 1, false, false, c.size == 30000, 1.0);
     Image img(120, 50, 0);
-    text.RenderText(img, c.text, c.x, c.y, 0xFFFFFF);
+    text.RenderText(img, c.text, c.x, c.y, 0xFFFFFF, PixelRect{0, 0, img.width, img.height});
     EXPECT_EQ(Changed(img, 0).lit > 0, c.draws) << c.size << " at " << c.x << "," << c.y;
   }
   Image empty;
-  text.RenderText(empty, "x", 0, 0, 0xFFFFFF);  // no target, no crash
+  text.RenderText(empty, "x", 0, 0, 0xFFFFFF, PixelRect{0, 0, empty.width, empty.height});  // no target, no crash
 }
 
 TEST_F(FreeTypeTextTest, UnknownFaceFallsBack) {
-  text.SelectFont("No Such Face Lumivane", 20, 1, false, false, false);
+  text.SelectFont("No Such Face Lumivane", 20, 1, false, false, false, 1.0);
   EXPECT_FALSE(text.selected_file().empty());
   Image img(100, 40, 0);
-  text.RenderText(img, "Ok", 0, 0, 0xFFFFFF);
+  text.RenderText(img, "Ok", 0, 0, 0xFFFFFF, PixelRect{0, 0, img.width, img.height});
   EXPECT_GT(Changed(img, 0).lit, 0);
 }
 
 TEST(FreeTypeTextNoFont, DrawsNothingBeforeAFontIsSelected) {
   FreeTypeText text;
   Image img(50, 20, 0);
-  text.RenderText(img, "x", 0, 0, 0xFFFFFF);
+  text.RenderText(img, "x", 0, 0, 0xFFFFFF, PixelRect{0, 0, img.width, img.height});
   EXPECT_EQ(Changed(img, 0).lit, 0);
   EXPECT_EQ(text.pixel_size(), 0);
+}
+
+// ---- text at the output's scale ----
+
+struct NoClock : Clock {
+  std::uint32_t NowMs() override { return 0; }
+};
+struct NoFiles : FileSource {
+  std::optional<std::vector<std::uint8_t>> ReadAll(const std::string&) override { return std::nullopt; }
+};
+struct LastPicture : Presenter {
+  Image last;
+  void Present(const Image& picture, const std::vector<PixelRect>&) override { last = picture; }
+};
+
+// The share of a text's lit pixels that are partly lit: its soft edge.
+double SoftShare(const Image& img) {
+  int lit = 0, soft = 0;
+  for (std::uint32_t p : img.pixels) {
+    const std::uint32_t g = p >> 8 & 0xFF;
+    lit += g > 0;
+    soft += g > 0 && g < 255;
+  }
+  return lit ? double(soft) / lit : 1.0;
+}
+
+Image ShowText(int out_w, int out_h, PixelRect* extent = nullptr) {
+  NoClock clock;
+  NoFiles files;
+  LastPicture presenter;
+  FreeTypeText text;
+  SoftwareDisplay d(clock, files, presenter, &text);
+  d.OpenDisplay(200, 40, 16, "");
+  d.SetOutputSize(out_w, out_h);
+  d.Fill(0);
+  d.SelectFont("Arial", 16, 1, false, false, false);
+  d.DrawString("Lumivane 12:34 HELLO", 6, 8, MakeRgb(255, 255, 255));
+  d.Flip();
+  if (extent != nullptr) {
+    text.SelectFont("Arial", 16, 1, false, false, false, d.scale());
+    *extent = text.TextExtent("Lumivane 12:34 HELLO", int32_t(d.OutputX(6)), int32_t(d.OutputY(8)));
+  }
+  return presenter.last;
+}
+
+// Text on a screen twice the show's size is drawn at twice the size, not enlarged: its edges
+// stay as thin as at the show's size, where an enlarged picture's would double.
+TEST(ScaledText, StaysSharpWhenTheOutputIsLarger) {
+  PixelRect extent;
+  const Image one = ShowText(200, 40);
+  const Image two = ShowText(400, 80, &extent);
+  ASSERT_FALSE(one.empty());
+  ASSERT_FALSE(two.empty());
+  const Box b1 = Changed(one, 0), b2 = Changed(two, 0);
+  ASSERT_GT(b1.lit, 50);
+  // twice the size on each side, within a pixel or two of hinting
+  EXPECT_NEAR(b2.x1 - b2.x0, 2 * (b1.x1 - b1.x0), 6);
+  EXPECT_NEAR(b2.y1 - b2.y0, 2 * (b1.y1 - b1.y0), 4);
+  // every lit pixel lies inside the reported extent
+  EXPECT_GE(b2.x0, extent.x);
+  EXPECT_GE(b2.y0, extent.y);
+  EXPECT_LT(b2.x1, extent.x + extent.width);
+  EXPECT_LT(b2.y1, extent.y + extent.height);
+  // an enlarged copy of the small text, for comparison
+  Picture small = MakePicture(one, {});
+  Picture enlarged = Scale(small, 400, 80);
+  Image blurred(400, 80);
+  Composite(blurred, enlarged, 0, 0);
+  EXPECT_LE(SoftShare(two), SoftShare(one) * 1.15);
+  EXPECT_LT(SoftShare(two), SoftShare(blurred) * 0.8);
 }
 
 }  // namespace

@@ -157,6 +157,20 @@ std::optional<double> ParseTimeOfDay(const std::string& text) {
   return h * 3600.0 + m * 60.0 + s;
 }
 
+std::optional<std::pair<int, int>> ParseSize(const std::string& text) {
+  const auto x = text.find('x');
+  if (x == std::string::npos) return std::nullopt;
+  const std::string w = text.substr(0, x), h = text.substr(x + 1);
+  for (const std::string& side : {w, h}) {
+    if (side.empty() || side.size() > 5 || side.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  }
+  const int width = std::stoi(w), height = std::stoi(h);
+  if (width < 1 || height < 1 || width > SoftwareDisplay::kMaxDisplaySide || height > SoftwareDisplay::kMaxDisplaySide) {
+    return std::nullopt;
+  }
+  return std::make_pair(width, height);
+}
+
 std::optional<std::vector<InputEvent>> ParseInputList(const std::string& text) {
   std::vector<InputEvent> events;
   std::stringstream list(text);
@@ -202,6 +216,7 @@ RunResult RunShow(const RunOptions& options, const FrameHook& after_frame) {
   SnapshotPresenter presenter;
   FreeTypeText text;
   SoftwareDisplay software(host, files, presenter, &text);
+  software.SetOutputSize(options.output_width, options.output_height);
   CreationLog gate(software);
   TracingDisplay display(gate, trace);
   Mixer mixer(files, 44100, 2);
@@ -246,7 +261,8 @@ RunResult RunShow(const RunOptions& options, const FrameHook& after_frame) {
       char name[64];
       std::snprintf(name, sizeof name, "frame-%08llu.png", static_cast<unsigned long long>(at));
       const std::string path = (std::filesystem::path(options.png_dir) / name).string();
-      const Image& picture = presenter.last().empty() ? Image(800, 600) : presenter.last();
+      const Image& picture =
+          presenter.last().empty() ? Image(options.output_width, options.output_height) : presenter.last();
       const std::vector<std::uint8_t> png = EncodePng(picture);
       std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
       result.snapshot_files.push_back(path);
@@ -303,6 +319,8 @@ RunResult RunShow(const RunOptions& options, const FrameHook& after_frame) {
   result.compose_seconds = traced.compose_seconds();
   result.frames_presented = software.stats().frames_presented;
   result.frames_unchanged = software.stats().frames_unchanged;
+  result.frames_partial = software.stats().frames_partial;
+  result.pixels_composed = software.stats().pixels_composed;
   result.wall_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
   return result;
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engines/image.h"
@@ -33,6 +34,8 @@ struct RunOptions {
   std::string wav_path;                 // the mix of the whole run, 44.1 kHz stereo
   bool compose = true;                  // false: state only, drawing skipped (soak runs)
   int compose_every = 1;                // with compose, draw every n-th frame only
+  int output_width = 800;               // the picture's size in pixels; the show is scaled into it
+  int output_height = 600;
 };
 
 struct RunResult {
@@ -43,6 +46,8 @@ struct RunResult {
   double compose_seconds = 0;     // real time spent inside frame events
   std::uint64_t frames_presented = 0;  // flips that handed a picture to the presenter
   std::uint64_t frames_unchanged = 0;  // flips skipped because nothing had changed
+  std::uint64_t frames_partial = 0;    // presented flips that composed only changed rectangles
+  std::uint64_t pixels_composed = 0;   // output pixels composed by presented flips
   std::vector<std::string> snapshot_files;
   bool trace_ok = true;           // the trace file could be written
   bool wav_ok = true;             // the sound file could be written
@@ -50,6 +55,8 @@ struct RunResult {
 
 // Parses "HH:MM:SS" (or "HH:MM") into seconds since midnight.
 std::optional<double> ParseTimeOfDay(const std::string& text);
+// Parses "WIDTHxHEIGHT", each side 1..8192.
+std::optional<std::pair<int, int>> ParseSize(const std::string& text);
 // Parses "MS:key,MS:click,MS:move".
 std::optional<std::vector<InputEvent>> ParseInputList(const std::string& text);
 

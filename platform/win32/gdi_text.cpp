@@ -1,6 +1,7 @@
 #include "platform/win32/gdi_text.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/win32/utf.h"
 
@@ -28,10 +29,11 @@ GdiTextRasterizer::~GdiTextRasterizer() {
 }
 
 void GdiTextRasterizer::SelectFont(const std::string& face, int32_t size, int32_t /*weight_code*/, bool bold,
-                                   bool italic, bool underline) {
+                                   bool italic, bool underline, double scale) {
   wanted_.face = face.empty() ? std::wstring(L"Arial") : Utf8ToWide(face);
   if (wanted_.face.size() >= LF_FACESIZE) wanted_.face.resize(LF_FACESIZE - 1);
   wanted_.points = std::clamp<int32_t>(size, kMinPoints, kMaxPoints);
+  wanted_.scale = scale > 0 && scale <= 64 ? scale : 1.0;
   wanted_.bold = bold;
   wanted_.italic = italic;
   wanted_.underline = underline;
@@ -40,7 +42,9 @@ void GdiTextRasterizer::SelectFont(const std::string& face, int32_t size, int32_
 void GdiTextRasterizer::EnsureFont() {
   // The show selects its font before every text, every frame: make a new one only on change.
   if (font_ && made_ == wanted_) return;
-  const int height = -MulDiv(wanted_.points, dpi_, 72);
+  const int height = wanted_.scale == 1.0
+                         ? -MulDiv(wanted_.points, dpi_, 72)
+                         : -std::max(1, int(std::lround(double(wanted_.points) * dpi_ * wanted_.scale / 72.0)));
   HFONT font = CreateFontW(height, 0, 0, 0, wanted_.bold ? FW_BOLD : FW_NORMAL, wanted_.italic,
                            wanted_.underline, FALSE, DEFAULT_CHARSET, OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS,
                            ANTIALIASED_QUALITY, DEFAULT_PITCH | FF_SWISS, wanted_.face.c_str());
@@ -79,27 +83,47 @@ bool GdiTextRasterizer::EnsureSurface(int width, int height) {
   return true;
 }
 
-void GdiTextRasterizer::RenderText(Image& target, const std::string& text, int32_t x, int32_t y,
-                                   std::uint32_t pixel) {
-  if (!dc_ || text.empty() || target.empty()) return;
-  if (target.pixels.size() < std::size_t(target.width) * std::size_t(target.height)) return;
+std::wstring GdiTextRasterizer::Prepare(const std::string& text) {
+  if (!dc_ || text.empty()) return {};
   std::wstring wide = Utf8ToWide(text);
   if (wide.size() > kMaxChars) wide.resize(kMaxChars);
-  if (wide.empty()) return;
+  if (wide.empty()) return {};
   EnsureFont();
-  if (!font_) return;
+  if (!font_) return {};
+  return wide;
+}
 
+PixelRect GdiTextRasterizer::BoxOf(const std::wstring& wide, int32_t x, int32_t y) {
   SIZE extent{};
   GetTextExtentPoint32W(dc_, wide.c_str(), static_cast<int>(wide.size()), &extent);
   // Italic and some glyphs reach past the advance width; leave them room.
   const std::int64_t width = std::int64_t(extent.cx) + pixel_height_ / 2 + 2;
   const std::int64_t height = std::int64_t(extent.cy) + 2;
+  return PixelRect{x, y, int32_t(std::min<std::int64_t>(width, INT32_MAX / 2)),
+                   int32_t(std::min<std::int64_t>(height, INT32_MAX / 2))};
+}
 
-  // Only the part that lands on the picture is drawn, so the surface never exceeds it.
-  const std::int64_t left = std::max<std::int64_t>(x, 0);
-  const std::int64_t top = std::max<std::int64_t>(y, 0);
-  const std::int64_t right = std::min<std::int64_t>(std::int64_t(x) + width, target.width);
-  const std::int64_t bottom = std::min<std::int64_t>(std::int64_t(y) + height, target.height);
+PixelRect GdiTextRasterizer::TextExtent(const std::string& text, int32_t x, int32_t y) {
+  const std::wstring wide = Prepare(text);
+  if (wide.empty()) return {};
+  return BoxOf(wide, x, y);
+}
+
+void GdiTextRasterizer::RenderText(Image& target, const std::string& text, int32_t x, int32_t y,
+                                   std::uint32_t pixel, const PixelRect& clip) {
+  if (target.empty()) return;
+  if (target.pixels.size() < std::size_t(target.width) * std::size_t(target.height)) return;
+  const std::wstring wide = Prepare(text);
+  if (wide.empty()) return;
+  const PixelRect box = BoxOf(wide, x, y);
+
+  // Only the part that lands on the picture and the clip is drawn, so the surface never exceeds it.
+  const std::int64_t left = std::max<std::int64_t>({x, 0, clip.x});
+  const std::int64_t top = std::max<std::int64_t>({y, 0, clip.y});
+  const std::int64_t right = std::min<std::int64_t>({std::int64_t(x) + box.width, target.width,
+                                                     std::int64_t(clip.x) + clip.width});
+  const std::int64_t bottom = std::min<std::int64_t>({std::int64_t(y) + box.height, target.height,
+                                                      std::int64_t(clip.y) + clip.height});
   if (right <= left || bottom <= top) return;
   const int w = static_cast<int>(right - left);
   const int h = static_cast<int>(bottom - top);

@@ -17,12 +17,14 @@ class GdiTextRasterizer : public TextRasterizer {
   GdiTextRasterizer(const GdiTextRasterizer&) = delete;
   GdiTextRasterizer& operator=(const GdiTextRasterizer&) = delete;
 
-  // Sizes are points at the screen's resolution, held to [kMinPoints, kMaxPoints]; an empty face
-  // means "Arial". The weight code is not used: `bold` alone picks the weight.
+  // Sizes are points at the screen's resolution, held to [kMinPoints, kMaxPoints], then enlarged
+  // `scale` times; an empty face means "Arial". The weight code is not used: `bold` alone picks
+  // the weight.
   void SelectFont(const std::string& face, int32_t size, int32_t weight_code, bool bold, bool italic,
-                  bool underline) override;
-  void RenderText(Image& target, const std::string& text, int32_t x, int32_t y,
-                  std::uint32_t pixel) override;
+                  bool underline, double scale) override;
+  void RenderText(Image& target, const std::string& text, int32_t x, int32_t y, std::uint32_t pixel,
+                  const PixelRect& clip) override;
+  PixelRect TextExtent(const std::string& text, int32_t x, int32_t y) override;
 
   // The font's cell height in pixels (the GDI height asked for, as a positive number).
   int pixel_height() const { return pixel_height_; }
@@ -36,10 +38,15 @@ class GdiTextRasterizer : public TextRasterizer {
   struct FontKey {
     std::wstring face;
     int points = 0;
+    double scale = 1.0;
     bool bold = false, italic = false, underline = false;
     bool operator==(const FontKey&) const = default;
   };
   void EnsureFont();
+  // The text as GDI draws it, cut to kMaxChars, with the font made; empty when nothing can be drawn.
+  std::wstring Prepare(const std::string& text);
+  // The box the text is drawn into, before clipping.
+  PixelRect BoxOf(const std::wstring& wide, int32_t x, int32_t y);
   bool EnsureSurface(int width, int height);
 
   HDC dc_ = nullptr;

@@ -223,6 +223,13 @@ TEST(Render, CommandLine) {
       {"--at 100", 2},
       {"--seconds", 2},
       {"--seconds 0.1 --wav /proc/no/such/dir/mix.wav", 1},
+      {"--seconds 0.2 --size 1920x1080", 0},
+      {"--size 0x600", 2},
+      {"--size 800", 2},
+      {"--size 800x600x2", 2},
+      {"--size 9000x600", 2},
+      {"--size -800x600", 2},
+      {"--size x", 2},
   };
   for (const auto& c : cases) {
     const std::string cmd = tool + " " + c.args + " >/dev/null 2>&1";
@@ -257,6 +264,38 @@ TEST(Render, TimeOfDayAndInputParsing) {
   EXPECT_EQ((*list)[2].kind, InputEvent::Kind::kMove);
   EXPECT_FALSE(ParseInputList("x:key"));
   EXPECT_FALSE(ParseInputList(":key"));
+}
+
+// The show sees the same logical display at every output size: it calls and reads back the
+// same, and only the pictures grow.
+TEST(Render, TheTraceIsTheSameAtEveryOutputSize) {
+  const fs::path dir = TempDir("sizes");
+  std::vector<std::string> first;
+  for (auto [w, h] : {std::pair{800, 600}, std::pair{1920, 1080}, std::pair{3840, 2160}}) {
+    RunOptions o = Options(120);
+    o.output_width = w;
+    o.output_height = h;
+    o.trace_path = (dir / ("trace-" + std::to_string(w) + ".txt")).string();
+    o.png_dir = (dir / std::to_string(w)).string();
+    o.png_at = {60000};
+    const RunResult r = RunShow(o);
+    ASSERT_EQ(r.snapshot_files.size(), 1u);
+    std::ifstream png(r.snapshot_files[0], std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(png)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 24u);
+    // the IHDR's width and height, big-endian after the signature and chunk header
+    auto be32 = [&](std::size_t at) { return bytes[at] << 24 | bytes[at + 1] << 16 | bytes[at + 2] << 8 | bytes[at + 3]; };
+    EXPECT_EQ(be32(16), w);
+    EXPECT_EQ(be32(20), h);
+    const std::vector<std::string> lines = ReadLines(o.trace_path);
+    ASSERT_GT(lines.size(), 1000u);
+    if (first.empty()) {
+      first = lines;
+      continue;
+    }
+    ASSERT_EQ(lines.size(), first.size()) << w << "x" << h;
+    for (std::size_t i = 0; i < lines.size(); ++i) ASSERT_EQ(lines[i], first[i]) << w << "x" << h << " line " << i;
+  }
 }
 
 }  // namespace

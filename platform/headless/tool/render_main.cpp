@@ -13,7 +13,7 @@ namespace {
 const char kUsage[] =
     "usage: lumivane-render [--seconds S] [--fps N] [--seed N] [--settings FILE.ini] [--assets DIR]"
     " [--time-of-day HH:MM:SS] [--input MS:key|click|move,...] [--png DIR --at T1,T2,...]"
-    " [--trace FILE] [--wav FILE] [--tick-base N] [--bench]";
+    " [--trace FILE] [--wav FILE] [--tick-base N] [--size WxH] [--bench]";
 
 [[noreturn]] void Usage(const std::string& problem) {
   std::cerr << "lumivane-render: " << problem << "\n" << kUsage << "\n";
@@ -80,6 +80,11 @@ int main(int argc, char** argv) {
     } else if (a == "--tick-base") {
       if (!ParseU64(value(), n) || n > 0xffffffffull) Usage("--tick-base takes a 32-bit whole number");
       o.tick_base = std::uint32_t(n);
+    } else if (a == "--size") {
+      auto size = lumivane::ParseSize(value());
+      if (!size) Usage("--size takes WIDTHxHEIGHT, each from 1 to 8192");
+      o.output_width = size->first;
+      o.output_height = size->second;
     } else if (a == "--bench") {
       bench = true;
     } else if (a == "--help" || a == "-h") {
@@ -96,10 +101,14 @@ int main(int argc, char** argv) {
   const lumivane::RunResult r = lumivane::RunShow(o);
   for (const auto& f : r.snapshot_files) std::cout << "wrote " << f << "\n";
   if (bench) {
-    std::printf("frames %llu (%llu presented, %llu unchanged), virtual %.1f s, wall %.3f s, frame events %.3f s,"
+    std::printf("%dx%d: frames %llu (%llu presented, %llu of them in changed rectangles only, %llu unchanged),"
+                " %.1f output pixels composed per presented frame, virtual %.1f s, wall %.3f s, frame events %.3f s,"
                 " %.1f us per frame\n",
-                static_cast<unsigned long long>(r.frames), static_cast<unsigned long long>(r.frames_presented),
-                static_cast<unsigned long long>(r.frames_unchanged), double(r.end_ms) / 1000.0, r.wall_seconds,
+                o.output_width, o.output_height, static_cast<unsigned long long>(r.frames),
+                static_cast<unsigned long long>(r.frames_presented), static_cast<unsigned long long>(r.frames_partial),
+                static_cast<unsigned long long>(r.frames_unchanged),
+                r.frames_presented ? double(r.pixels_composed) / double(r.frames_presented) : 0.0,
+                double(r.end_ms) / 1000.0, r.wall_seconds,
                 r.compose_seconds, r.frames ? r.compose_seconds * 1e6 / double(r.frames) : 0.0);
   }
   if (r.show_ended) std::cout << "the show ended itself at " << r.end_ms << " ms\n";

@@ -58,9 +58,9 @@ int PixelsOf(int points) {
 
 TEST(GdiText, DrawsInTheColourOverAnUntouchedBackground) {
   GdiTextRasterizer text;
-  text.SelectFont("Arial", 16, 1, false, false, false);
+  text.SelectFont("Arial", 16, 1, false, false, false, 1.0);
   Image image(800, 600, kBlue);
-  text.RenderText(image, "9:05:07 PM", 500, 570, kYellow);
+  text.RenderText(image, "9:05:07 PM", 500, 570, kYellow, PixelRect{0, 0, image.width, image.height});
   const Counts c = Count(image, kBlue, kYellow);
   EXPECT_GT(c.full, 20) << "solid glyph stems in the exact colour";
   EXPECT_EQ(c.off_colour, 0) << "antialiased edges blend the colour into the background";
@@ -74,9 +74,9 @@ TEST(GdiText, SizeFollowsThePointSize) {
   GdiTextRasterizer text;
   int previous_height = 0;
   for (int points : {8, 16, 30, 72}) {
-    text.SelectFont("Arial", points, 1, false, false, false);
+    text.SelectFont("Arial", points, 1, false, false, false, 1.0);
     Image image(800, 600, 0);
-    text.RenderText(image, "HHH", 10, 10, 0xFFFFFF);
+    text.RenderText(image, "HHH", 10, 10, 0xFFFFFF, PixelRect{0, 0, image.width, image.height});
     const Counts c = Count(image, 0, 0xFFFFFF);
     const int height = c.max_y - c.min_y + 1;
     EXPECT_GT(height, previous_height) << points;
@@ -86,18 +86,18 @@ TEST(GdiText, SizeFollowsThePointSize) {
 
 TEST(GdiText, AnyLanguageRenders) {
   GdiTextRasterizer text;
-  text.SelectFont("Arial", 20, 1, false, false, false);
+  text.SelectFont("Arial", 20, 1, false, false, false, 1.0);
   for (const std::string s : {"Gr\xC3\xBC\xC3\x9F" "e", "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82",
                               "\xCE\x9A\xCE\xB1\xCE\xBB\xCE\xAE"}) {
     Image image(400, 100, 0);
-    text.RenderText(image, s, 0, 0, 0xFFFFFF);
+    text.RenderText(image, s, 0, 0, 0xFFFFFF, PixelRect{0, 0, image.width, image.height});
     EXPECT_GT(Count(image, 0, 0xFFFFFF).changed, 30) << s;
   }
 }
 
 TEST(GdiText, ClipsAtEveryEdgeAndIgnoresEmptyInput) {
   GdiTextRasterizer text;
-  text.SelectFont("Arial", 20, 1, false, false, false);
+  text.SelectFont("Arial", 20, 1, false, false, false, 1.0);
   struct Case {
     int x, y;
     bool visible;
@@ -107,15 +107,15 @@ TEST(GdiText, ClipsAtEveryEdgeAndIgnoresEmptyInput) {
                         {INT32_MAX, INT32_MAX, false}, {INT32_MAX - 10, 0, false}};
   for (const Case& c : cases) {
     Image image(200, 100, kBlue);
-    text.RenderText(image, "Clip me please", c.x, c.y, kYellow);
+    text.RenderText(image, "Clip me please", c.x, c.y, kYellow, PixelRect{0, 0, image.width, image.height});
     const Counts counts = Count(image, kBlue, kYellow);
     EXPECT_EQ(counts.changed > 0, c.visible) << c.x << "," << c.y;
     EXPECT_EQ(counts.off_colour, 0);
   }
   Image image(200, 100, kBlue);
-  text.RenderText(image, "", 10, 10, kYellow);
+  text.RenderText(image, "", 10, 10, kYellow, PixelRect{0, 0, image.width, image.height});
   Image empty;
-  text.RenderText(empty, "text", 0, 0, kYellow);
+  text.RenderText(empty, "text", 0, 0, kYellow, PixelRect{0, 0, empty.width, empty.height});
   EXPECT_EQ(Count(image, kBlue, kYellow).changed, 0);
 }
 
@@ -130,15 +130,15 @@ TEST(GdiText, AbsurdSizesAndFacesAreBounded) {
                         {"", 16, 16}, {"No Such Face At All", 16, 16},
                         {"An absurdly long face name that goes on and on past any limit", 16, 16}};
   for (const Case& c : cases) {
-    text.SelectFont(c.face, c.size, 1, true, true, true);
+    text.SelectFont(c.face, c.size, 1, true, true, true, 1.0);
     Image image(320, 240, 0);
-    text.RenderText(image, "Big", 0, 0, 0xFFFFFF);
+    text.RenderText(image, "Big", 0, 0, 0xFFFFFF, PixelRect{0, 0, image.width, image.height});
     EXPECT_EQ(text.pixel_height(), PixelsOf(c.expected_points)) << c.face << " " << c.size;
   }
   // A huge text on a small picture is cut to the picture.
-  text.SelectFont("Arial", 10, 1, false, false, false);
+  text.SelectFont("Arial", 10, 1, false, false, false, 1.0);
   Image image(64, 16, 0);
-  text.RenderText(image, std::string(100000, 'W'), 0, 0, 0xFFFFFF);
+  text.RenderText(image, std::string(100000, 'W'), 0, 0, 0xFFFFFF, PixelRect{0, 0, image.width, image.height});
   EXPECT_GT(Count(image, 0, 0xFFFFFF).changed, 0);
 }
 
