@@ -338,8 +338,8 @@ Frame MakeFrame(const BurstDesign& d, int frame) {
 
 const std::vector<BurstDesign>& BurstDesigns() { return kDesigns; }
 
-Image RenderBurstFrame(const BurstDesign& design, int frame) {
-  Canvas canvas(design.width, design.height);
+Image RenderBurstFrame(const BurstDesign& design, int frame, int scale) {
+  Canvas canvas(design.width, design.height, scale);
   const Frame f = MakeFrame(design, frame);
   const std::vector<Star> stars = MakeStars(design);
   Rng rng(design.seed * 104729u + std::uint64_t(frame));

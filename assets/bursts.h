@@ -54,8 +54,9 @@ struct BurstDesign {
 
 const std::vector<BurstDesign>& BurstDesigns();
 
-// Frame 1 is the full flower; later frames are its decay. `frame` counts from 1.
-Image RenderBurstFrame(const BurstDesign& design, int frame);
+// Frame 1 is the full flower; later frames are its decay. `frame` counts from 1. At `scale` k
+// the picture is k times the design's size, drawn at that resolution.
+Image RenderBurstFrame(const BurstDesign& design, int frame, int scale = 1);
 
 // "LV07.BMP" for frame 1, "LV07b.BMP" for frame 2 and so on.
 std::string BurstFileName(int number, int frame);

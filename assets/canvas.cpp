@@ -7,6 +7,7 @@ namespace lumivane::assets {
 namespace {
 
 constexpr float kSqrt2Pi = 2.5066283f;
+constexpr float kPi = 3.14159265f;
 
 void Splat(Canvas& c, float x, float y, Rgbf colour) {
   const float fx = std::floor(x - 0.5f), fy = std::floor(y - 0.5f);
@@ -26,24 +27,13 @@ std::uint32_t Hash(int x, int y, std::uint32_t seed) {
   return h;
 }
 
-}  // namespace
-
-float SmoothStep(float e0, float e1, float x) {
-  const float t = std::clamp((x - e0) / (e1 - e0), 0.0f, 1.0f);
-  return t * t * (3 - 2 * t);
-}
-
-void AddSpot(Canvas& c, float x, float y, float radius, Rgbf colour) {
-  if (radius < 0.6f) {
-    Splat(c, x, y, colour);
-    return;
-  }
+// A Gaussian spot in device pixels, peak `colour`.
+void Gaussian(Canvas& c, float x, float y, float radius, Rgbf colour) {
   const int reach = int(std::ceil(radius * 2.6f));
   const int cx = int(std::floor(x)), cy = int(std::floor(y));
   const float inv = 1.0f / (2 * radius * radius);
-  for (int py = cy - reach; py <= cy + reach; ++py) {
-    for (int px = cx - reach; px <= cx + reach; ++px) {
-      if (!c.Inside(px, py)) continue;
+  for (int py = std::max(0, cy - reach); py <= std::min(c.height() - 1, cy + reach); ++py) {
+    for (int px = std::max(0, cx - reach); px <= std::min(c.width() - 1, cx + reach); ++px) {
       const float dx = px + 0.5f - x, dy = py + 0.5f - y;
       const float w = std::exp(-(dx * dx + dy * dy) * inv);
       if (w > 0.002f) c.at(px, py) = c.at(px, py) + colour * w;
@@ -51,7 +41,42 @@ void AddSpot(Canvas& c, float x, float y, float radius, Rgbf colour) {
   }
 }
 
+}  // namespace
+
+void Canvas::FillCells(int x, int y, int w, int h, Rgbf colour) {
+  const int x0 = int(std::lround(DeviceX(float(x)))), y0 = int(std::lround(DeviceY(float(y))));
+  for (int py = std::max(0, y0); py < std::min(height_, y0 + h * scale_); ++py)
+    for (int px = std::max(0, x0); px < std::min(width_, x0 + w * scale_); ++px) at(px, py) = colour;
+}
+
+float SmoothStep(float e0, float e1, float x) {
+  const float t = std::clamp((x - e0) / (e1 - e0), 0.0f, 1.0f);
+  return t * t * (3 - 2 * t);
+}
+
+void AddSpot(Canvas& c, float x, float y, float radius, Rgbf colour) {
+  const float k = float(c.scale());
+  x = c.DeviceX(x);
+  y = c.DeviceY(y);
+  if (radius < 0.6f) {
+    // A point of light: at 1x a splat; larger, a sharp Gaussian carrying the splat's light
+    // (k * k device pixels' worth). Its width keeps most of the light inside the 1x pixel the
+    // splat would have lit, as the splat does.
+    const float sigma = 0.6f * radius * k;
+    if (sigma < 0.6f) {
+      Splat(c, x, y, colour * (k * k));
+    } else {
+      Gaussian(c, x, y, sigma, colour * (k * k / (2 * kPi * sigma * sigma)));
+    }
+    return;
+  }
+  Gaussian(c, x, y, radius * k, colour);
+}
+
 void AddHalo(Canvas& c, float x, float y, float radius, Rgbf colour) {
+  x = c.DeviceX(x);
+  y = c.DeviceY(y);
+  radius *= float(c.scale());
   const int x0 = int(std::floor(x - radius)), x1 = int(std::ceil(x + radius));
   const int y0 = int(std::floor(y - radius)), y1 = int(std::ceil(y + radius));
   for (int py = y0; py <= y1; ++py) {
@@ -71,9 +96,21 @@ void AddStreak(Canvas& c, float x0, float y0, float x1, float y1, float radius, 
   // Scale each spot so the streak's centre line is about as bright as `from`/`to` themselves.
   const float sigma = std::max(radius, 0.45f);
   const float k = (length / n) / (kSqrt2Pi * sigma);
+  const int sub = c.scale();
+  if (sub == 1) {
+    for (int i = 0; i <= n; ++i) {
+      const float t = float(i) / n;
+      AddSpot(c, x0 + (x1 - x0) * t, y0 + (y1 - y0) * t, radius, Mix(from, to, t) * k);
+    }
+    return;
+  }
+  // Finer: each 1x spot becomes `sub` spots sharing its light, spread over its step, so the
+  // streak keeps half a device pixel between spots and the same light per length.
   for (int i = 0; i <= n; ++i) {
-    const float t = float(i) / n;
-    AddSpot(c, x0 + (x1 - x0) * t, y0 + (y1 - y0) * t, radius, Mix(from, to, t) * k);
+    for (int j = 0; j < sub; ++j) {
+      const float t = (float(i) + (j + 0.5f) / sub - 0.5f) / n;
+      AddSpot(c, x0 + (x1 - x0) * t, y0 + (y1 - y0) * t, radius, Mix(from, to, std::clamp(t, 0.0f, 1.0f)) * (k / sub));
+    }
   }
 }
 
@@ -127,7 +164,8 @@ Image ToImage(const Canvas& c, const ToneOptions& options) {
       }
       if (options.edge_fade > 0) {
         const int d = std::min({x, y, c.width() - 1 - x, c.height() - 1 - y});
-        v = v * SmoothStep(0.0f, float(options.edge_fade), float(d));
+        const float logical = (float(d) + 0.5f) / float(c.scale()) - 0.5f;
+        v = v * SmoothStep(0.0f, float(options.edge_fade), logical);
       }
       int r = int(std::lround(curve(v.r) * 255.0f));
       int g = int(std::lround(curve(v.g) * 255.0f));

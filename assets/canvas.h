@@ -20,11 +20,34 @@ constexpr Rgbf Hex(std::uint32_t rgb) {
   return {float((rgb >> 16) & 255) / 255.0f, float((rgb >> 8) & 255) / 255.0f, float(rgb & 255) / 255.0f};
 }
 
+// Drawing happens in logical units (the show's 800 x 600 space); a canvas of scale k holds k x k
+// pixels per logical pixel, so the same drawing code makes the 1x art and its sharper 2x and 3x
+// twins. `origin` is the logical point at the canvas's top-left corner, for pieces of a larger
+// picture. width(), height(), at(), Add() and Set() address device pixels.
 class Canvas {
  public:
-  Canvas(int width, int height) : width_(width), height_(height), px_(std::size_t(width) * height) {}
+  Canvas(int width, int height) : Canvas(width, height, 1) {}
+  Canvas(int logical_width, int logical_height, int scale, float origin_x = 0, float origin_y = 0)
+      : width_(logical_width * scale),
+        height_(logical_height * scale),
+        scale_(scale),
+        origin_x_(origin_x),
+        origin_y_(origin_y),
+        px_(std::size_t(width_) * height_) {}
   int width() const { return width_; }
   int height() const { return height_; }
+  int scale() const { return scale_; }
+  int logical_width() const { return width_ / scale_; }
+  int logical_height() const { return height_ / scale_; }
+  float origin_x() const { return origin_x_; }
+  float origin_y() const { return origin_y_; }
+  // The logical coordinate a device column or row stands for, in the convention of the 1x art
+  // where pixel n is sampled at n (at scale 1 these return exactly n plus the origin).
+  float LogicalX(int px) const { return (px + 0.5f) / scale_ - 0.5f + origin_x_; }
+  float LogicalY(int py) const { return (py + 0.5f) / scale_ - 0.5f + origin_y_; }
+  // Logical coordinate to device coordinate (continuous: pixel n spans n..n+1).
+  float DeviceX(float x) const { return (x - origin_x_) * scale_; }
+  float DeviceY(float y) const { return (y - origin_y_) * scale_; }
   bool Inside(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
   Rgbf& at(int x, int y) { return px_[std::size_t(y) * width_ + x]; }
   const Rgbf& at(int x, int y) const { return px_[std::size_t(y) * width_ + x]; }
@@ -34,14 +57,22 @@ class Canvas {
   void Set(int x, int y, Rgbf c) {
     if (Inside(x, y)) at(x, y) = c;
   }
+  // Paints the logical cells [x, x + w) x [y, y + h) (whole logical pixels) with `c`.
+  void FillCells(int x, int y, int w, int h, Rgbf c);
 
  private:
   int width_, height_;
+  int scale_;
+  float origin_x_, origin_y_;
   std::vector<Rgbf> px_;
 };
 
+// Positions and sizes below are logical. At scale k a primitive lays down k * k times the light
+// of its 1x self, spread the same way, so the k x picture averaged down by k matches the 1x one.
+//
 // A soft round spot of light centred at a sub-pixel position; `radius` is the Gaussian sigma.
-// Very small spots fall back to a bilinear splat so a moving point keeps a constant brightness.
+// Spots smaller than a device pixel fall back to a bilinear splat so a moving point keeps a
+// constant brightness; at a larger scale the same spot is drawn as a small sharp Gaussian.
 void AddSpot(Canvas& c, float x, float y, float radius, Rgbf colour);
 // A wide, dim radial glow (flash, haze): light falls off as (1 - d/r)^2 out to `radius`.
 void AddHalo(Canvas& c, float x, float y, float radius, Rgbf colour);
@@ -65,7 +96,7 @@ struct ToneOptions {
   float exposure = 1.0f;
   bool snap_dim_to_black = true;
   // Fade the outermost pixels to black so nothing touches the frame's border.
-  int edge_fade = 0;
+  int edge_fade = 0;  // logical pixels
   // Off: channels are clamped as they are, for painted (not glowing) art such as cloth.
   bool soft_clip = true;
 };

@@ -22,17 +22,24 @@ struct Building {
   int left, right, top;
 };
 
-std::vector<Building> Skyline(Rng& rng) {
+// How tall the town grows around logical column x, 0 (low houses) to about 1.
+using Density = float (*)(int x);
+
+// Buildings side by side from `from` until `to`; the last one is cut so it ends by `to` (plus
+// the few columns buildings overlap each other by).
+std::vector<Building> Skyline(Rng& rng, Density centre, int from, int to, bool cut_at_end) {
   std::vector<Building> city;
-  int x = -4;
-  while (x < 804) {
-    const int w = 12 + rng.Int(26);
-    // Taller towers gather in two clusters; the edges thin out into low houses.
-    const float centre = std::exp(-std::pow((x - 430) / 150.0f, 2.0f)) + 0.55f * std::exp(-std::pow((x - 150) / 90.0f, 2.0f));
-    const float h = 14 + centre * 80 * rng.Range(0.45f, 1.1f) + rng.Range(0, 10);
+  int x = from;
+  while (x < to) {
+    int w = 12 + rng.Int(26);
+    const float h = 14 + centre(x) * 80 * rng.Range(0.45f, 1.1f) + rng.Range(0, 10);
     if (rng.Uniform() < 0.08f) {
       x += 6 + rng.Int(20);  // a gap: a park or a street
       continue;
+    }
+    if (cut_at_end && x + w > to + 2) {
+      w = to + 2 - x;
+      if (w < 6) break;
     }
     city.push_back({x, x + w, kShoreY - int(h)});
     x += w - rng.Int(4);
@@ -40,14 +47,35 @@ std::vector<Building> Skyline(Rng& rng) {
   return city;
 }
 
-void DrawSky(Canvas& c, Rng& rng) {
+// The town behind the lake: taller towers gather in two clusters; the edges thin out into low
+// houses.
+float TownDensity(int x) {
+  return std::exp(-std::pow((x - 430) / 150.0f, 2.0f)) + 0.55f * std::exp(-std::pow((x - 150) / 90.0f, 2.0f));
+}
+// The suburbs on either side, with clusters of their own.
+float WestDensity(int x) {
+  return 0.75f * std::exp(-std::pow((x + 390) / 120.0f, 2.0f)) + 0.3f * std::exp(-std::pow((x + 130) / 55.0f, 2.0f)) +
+         0.22f * std::exp(-std::pow((x + 610) / 70.0f, 2.0f));
+}
+float EastDensity(int x) {
+  return 0.85f * std::exp(-std::pow((x - 1190) / 110.0f, 2.0f)) + 0.35f * std::exp(-std::pow((x - 950) / 60.0f, 2.0f)) +
+         0.2f * std::exp(-std::pow((x - 1400) / 50.0f, 2.0f));
+}
+
+constexpr int kStars = 70;  // over the background's 800 columns
+
+void DrawSkyGradient(Canvas& c) {
   const Rgbf horizon{0.020f, 0.028f, 0.070f};
-  for (int y = 0; y < kShoreY; ++y) {
-    const float t = SmoothStep(float(kSkyFadeTop), float(kShoreY), float(y));
+  const int k = c.scale();
+  for (int y = 0; y < std::min(c.height(), kShoreY * k); ++y) {
+    const float t = SmoothStep(float(kSkyFadeTop), float(kShoreY), c.LogicalY(y));
     for (int x = 0; x < c.width(); ++x) c.at(x, y) = horizon * (t * t);
   }
-  for (int i = 0; i < 70; ++i) {
-    const float x = rng.Range(0, 800), y = rng.Range(45, 150);
+}
+
+void DrawStars(Canvas& c, Rng& rng, int count, float from, float to) {
+  for (int i = 0; i < count; ++i) {
+    const float x = rng.Range(from, to), y = rng.Range(45, 150);
     const float b = rng.Range(0.04f, 0.14f) * SmoothStep(40, 80, y);
     AddSpot(c, x, y, 0.4f, Rgbf{0.8f, 0.85f, 1.0f} * b);
   }
@@ -56,21 +84,24 @@ void DrawSky(Canvas& c, Rng& rng) {
 void DrawHills(Canvas& c) {
   const Rgbf hill{0.006f, 0.009f, 0.020f};
   for (int x = 0; x < c.width(); ++x) {
-    const float ridge = 150 + 42 * Fractal(x / 160.0f, 0.5f, 77, 4);
-    for (int y = int(ridge); y < kShoreY; ++y) {
+    const float ridge = 150 + 42 * Fractal(c.LogicalX(x) / 160.0f, 0.5f, 77, 4);
+    // Rows whose centre lies below the ridge (at 1x: from row int(ridge) down).
+    for (int y = 0; y < kShoreY * c.scale(); ++y) {
+      const float v = c.LogicalY(y);
+      if (!(v > ridge - 1)) continue;
       // A faint rim where the glow of the town catches the ridge.
-      const float rim = std::exp(-(y - ridge) / 2.0f) * 0.012f;
+      const float rim = std::exp(-(v - ridge) / 2.0f) * 0.012f;
       c.at(x, y) = hill + Rgbf{rim, rim, rim * 1.6f};
     }
   }
 }
 
-void DrawCity(Canvas& c, Rng& rng) {
+void DrawBuildings(Canvas& c, Rng& rng, const std::vector<Building>& city) {
   const Rgbf wall{0.010f, 0.012f, 0.022f};
-  for (const Building& b : Skyline(rng)) {
+  for (const Building& b : city) {
     const float shade = rng.Range(0.7f, 1.3f);
-    for (int y = std::max(0, b.top); y < kShoreY; ++y)
-      for (int x = std::max(0, b.left); x < std::min(c.width(), b.right); ++x) c.at(x, y) = wall * shade;
+    const int top = std::max(0, b.top);
+    c.FillCells(b.left, top, b.right - b.left, kShoreY - top, wall * shade);
     const float lit = 0.10f + 0.18f * rng.Uniform();
     const bool cool = rng.Uniform() < 0.25f;
     for (int wy = b.top + 4; wy < kShoreY - 5; wy += 5) {
@@ -78,51 +109,141 @@ void DrawCity(Canvas& c, Rng& rng) {
         if (rng.Uniform() >= lit) continue;
         const Rgbf glow = cool ? Rgbf{0.45f, 0.55f, 0.75f} : Rgbf{0.85f, 0.55f, 0.22f};
         const Rgbf col = glow * rng.Range(0.25f, 0.7f);
-        c.Set(wx, wy, col);
-        c.Set(wx + 1, wy, col);
-        c.Set(wx, wy + 1, col * 0.8f);
-        c.Set(wx + 1, wy + 1, col * 0.8f);
+        c.FillCells(wx, wy, 2, 1, col);
+        c.FillCells(wx, wy + 1, 2, 1, col * 0.8f);
       }
     }
     if (kShoreY - b.top > 75) {  // a mast with its red warning light
       const int mx = (b.left + b.right) / 2;
-      for (int y = b.top - 8; y < b.top; ++y) c.Set(mx, y, wall * 1.4f);
+      c.FillCells(mx, b.top - 8, 1, 8, wall * 1.4f);
       AddSpot(c, mx + 0.5f, b.top - 8.5f, 0.9f, Rgbf{0.9f, 0.08f, 0.04f});
     }
   }
-  // Lamps along the quay.
-  for (int x = 9; x < c.width(); x += 23) {
-    for (int y = kShoreY; y < kShoreY + 3; ++y) c.Set(x, y, Rgbf{0.03f, 0.03f, 0.04f});
+}
+
+// Lamps along the quay, one every kLampStep columns all along the panorama.
+constexpr int kLampStep = 23, kFirstLamp = 9;
+
+void DrawLamps(Canvas& c) {
+  const float left = c.origin_x() - 1, right = c.origin_x() + c.logical_width() + 1;
+  int x = kFirstLamp + kLampStep * int(std::floor((left - kFirstLamp) / kLampStep));
+  for (; x < right; x += kLampStep) {
+    c.FillCells(x, kShoreY, 1, 3, Rgbf{0.03f, 0.03f, 0.04f});
     AddSpot(c, x + 0.5f, kShoreY - 0.5f, 0.8f, Rgbf{0.9f, 0.7f, 0.35f} * 0.7f);
   }
 }
 
+constexpr int kWaterTop = kShoreY + 3;
+
 void DrawWater(Canvas& c) {
-  const int top = kShoreY + 3;
-  for (int y = top; y < c.height(); ++y) {
-    const float depth = float(y - top) / float(c.height() - top);
+  const int top = kWaterTop;
+  const int k = c.scale();
+  const float bottom = float(kBackgroundHeight);
+  for (int y = top * k; y < c.height(); ++y) {
+    const float v = c.LogicalY(y);
+    const float depth = std::max(0.0f, (v - float(top)) / (bottom - float(top)));
+    const float row = std::floor(v + 0.5f);  // the logical row (v itself at 1x)
+    const float row_depth = std::max(0.0f, (row - float(top)) / (bottom - float(top)));
     const Rgbf base = Mix(Rgbf{0.012f, 0.018f, 0.045f}, Rgbf{0.002f, 0.003f, 0.008f}, std::sqrt(depth));
+    // The row mirrored about the shore, in device rows.
+    const int sy = std::clamp((2 * top - 3) * k - y - 1, 0, top * k - 1);
     for (int x = 0; x < c.width(); ++x) {
-      // Mirror the shore, broken into horizontal ripples that widen towards the viewer.
-      const float wobble = std::sin(y * 0.9f + ValueNoise(x / 40.0f, y / 3.0f, 5) * 6.0f) * (1 + 4 * depth);
-      const int sx = std::clamp(int(std::lround(x + wobble)), 0, c.width() - 1);
-      const int sy = std::clamp(2 * top - y - 4, 0, top - 1);
-      const float ripple = SmoothStep(0.3f, 0.7f, ValueNoise(x / 28.0f, y / (1.2f + 3 * depth), 9));
+      const float u = c.LogicalX(x);
+      // Mirror the shore, broken into horizontal ripples that widen towards the viewer. A ripple
+      // shifts a whole logical row, so at a larger scale reflections stay level bands instead
+      // of slanting within the row.
+      const float wobble = std::sin(row * 0.9f + ValueNoise(u / 40.0f, row / 3.0f, 5) * 6.0f) * (1 + 4 * row_depth);
+      const int sx = std::clamp(int(std::lround(c.DeviceX(u + wobble) + float(k - 1) * 0.5f)), 0, c.width() - 1);
+      const float ripple = SmoothStep(0.3f, 0.7f, ValueNoise(u / 28.0f, v / (1.2f + 3 * depth), 9));
       const float strength = 0.42f * (1 - depth) * (0.35f + 0.65f * ripple);
       c.at(x, y) = base + c.at(sx, sy) * strength;
     }
   }
 }
 
+// How far the low bank in the near corners has risen at logical column x: 1 at the
+// background's edges, where the flags stand, 0 in the middle. Past the edges it falls away
+// again the same way, so the bank is a smooth hummock across each join.
+float BankLift(float x) {
+  constexpr float kLast = kBackgroundWidth - 1;
+  // Outside, the bank slopes away faster than inside, so the two sides of a join do not
+  // mirror each other.
+  if (x < -0.5f) return 1 - SmoothStep(0.0f, 0.55f, (-1 - x) / 290.0f);
+  if (x > kLast + 0.5f) return 1 - SmoothStep(0.0f, 0.55f, (x - kBackgroundWidth) / 250.0f);
+  return 1 - SmoothStep(0.0f, 0.55f, std::min(x, kLast - x) / 400.0f);
+}
+
+// Top of the near bank at column x (bank below it).
+float BankLine(float x) {
+  const float lift = BankLift(x);
+  return kBackgroundHeight - 8 - lift * 60 - 10 * Fractal(x / 30.0f, 3.5f, 31, 3) * (0.3f + lift);
+}
+
+const Rgbf kBank{0.003f, 0.004f, 0.006f};
+
 void DrawForeground(Canvas& c) {
-  const Rgbf bank{0.003f, 0.004f, 0.006f};
   for (int x = 0; x < c.width(); ++x) {
-    // Low banks at both corners (the flags stand there), open water in the middle.
-    const float edge = std::min(x, c.width() - 1 - x) / 400.0f;
-    const float lift = 1 - SmoothStep(0.0f, 0.55f, edge);
-    const float line = c.height() - 8 - lift * 60 - 10 * Fractal(x / 30.0f, 3.5f, 31, 3) * (0.3f + lift);
-    for (int y = std::max(0, int(line)); y < c.height(); ++y) c.at(x, y) = bank;
+    const float line = BankLine(c.LogicalX(x));
+    for (int y = 0; y < c.height(); ++y)
+      if (c.LogicalY(y) > line - 1) c.at(x, y) = kBank;
   }
+}
+
+void BlackenTopRows(Canvas& c) {
+  for (int y = 0; y < std::min(c.height(), kSkyFadeTop * c.scale()); ++y)
+    for (int x = 0; x < c.width(); ++x) c.at(x, y) = Rgbf{};
+}
+
+Image ToBackgroundImage(const Canvas& c) {
+  ToneOptions tone;
+  tone.snap_dim_to_black = false;  // drawn over black with black as its key: no rim to fear
+  return ToImage(c, tone);
+}
+
+Image Crop(const Image& source, int left, int top, int width, int height) {
+  Image out(width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) out.at(x, y) = source.at(left + x, top + y);
+  return out;
+}
+
+// The side pieces are drawn wider than they are, so ripples near their edges can mirror
+// what stands just beyond them.
+constexpr int kSideMargin = 8;
+
+enum class Side { West, East };
+
+Image RenderSide(Side side, int scale) {
+  const int w = kBackgroundSideWidth;
+  const float origin = side == Side::West ? float(-w - kSideMargin) : float(kBackgroundWidth - kSideMargin);
+  Canvas c(w + 2 * kSideMargin, kBackgroundHeight, scale, origin, 0);
+  // The background's own sky, stars and town are drawn too, from the same stream as the
+  // background itself: whatever straddles a join goes on across it unchanged.
+  Rng town(2024);
+  DrawSkyGradient(c);
+  DrawStars(c, town, kStars, 0, 800);
+  const std::vector<Building> centre = Skyline(town, TownDensity, -4, 804, false);
+  Rng own(side == Side::West ? 4049 : 6067);
+  DrawStars(c, own, kStars * w / kBackgroundWidth, side == Side::West ? float(-w) : float(kBackgroundWidth),
+            side == Side::West ? 0.0f : float(kBackgroundWidth + w));
+  DrawHills(c);
+  if (side == Side::West) {
+    // Ends where the background's first building begins, or at its edge if that is a gap.
+    const int until = std::min(centre.front().left, -2);
+    const std::vector<Building> west = Skyline(own, WestDensity, -w - kSideMargin - 4, until, true);
+    DrawBuildings(c, own, west);
+    DrawBuildings(c, town, centre);
+  } else {
+    const int from = std::max(kBackgroundWidth, centre.back().right - own.Int(4));
+    const std::vector<Building> east = Skyline(own, EastDensity, from, kBackgroundWidth + w + kSideMargin + 4, false);
+    DrawBuildings(c, town, centre);
+    DrawBuildings(c, own, east);
+  }
+  DrawLamps(c);
+  DrawWater(c);
+  DrawForeground(c);
+  BlackenTopRows(c);
+  return Crop(ToBackgroundImage(c), kSideMargin * scale, 0, w * scale, kBackgroundHeight * scale);
 }
 
 // ---------------------------------------------------------------- flag
@@ -232,22 +353,50 @@ void Blit(Image& screen, const Image& sprite, int left, int top, bool key_top_le
 
 }  // namespace
 
-Image RenderBackground() {
-  Canvas c(kBackgroundWidth, kBackgroundHeight);
+Image RenderBackground(int scale) {
+  Canvas c(kBackgroundWidth, kBackgroundHeight, scale);
   Rng rng(2024);
-  DrawSky(c, rng);
+  DrawSkyGradient(c);
+  DrawStars(c, rng, kStars, 0, 800);
   DrawHills(c);
-  DrawCity(c, rng);
+  const std::vector<Building> town = Skyline(rng, TownDensity, -4, 804, false);
+  DrawBuildings(c, rng, town);
+  DrawLamps(c);
   DrawWater(c);
   DrawForeground(c);
-  for (int y = 0; y < kSkyFadeTop; ++y)
-    for (int x = 0; x < c.width(); ++x) c.at(x, y) = Rgbf{};
-  ToneOptions tone;
-  tone.snap_dim_to_black = false;  // drawn over black with black as its key: no rim to fear
-  return ToImage(c, tone);
+  BlackenTopRows(c);
+  return ToBackgroundImage(c);
 }
 
-Image RenderTrailer(int variant) {
+Image RenderBackgroundLeft(int scale) { return RenderSide(Side::West, scale); }
+Image RenderBackgroundRight(int scale) { return RenderSide(Side::East, scale); }
+
+Image RenderBackgroundBelow(int scale) {
+  const int bottom = kBackgroundHeight;
+  Canvas c(kBackgroundWidth, kBackgroundBelowHeight, scale, 0, float(bottom));
+  const Rgbf deep{0.002f, 0.003f, 0.008f};
+  const Rgbf glint{0.020f, 0.028f, 0.070f};  // the sky's glow at the horizon
+  for (int x = 0; x < c.width(); ++x) {
+    const float u = c.LogicalX(x);
+    // The near bank's edge goes on a little way down before the open water.
+    const float bank_end = bottom + 2 + 4 * Fractal(u / 25.0f, 7.5f, 41, 3) + 20 * BankLift(u);
+    for (int y = 0; y < c.height(); ++y) {
+      const float v = c.LogicalY(y);
+      if (v < bank_end - 1) {
+        c.at(x, y) = kBank;
+        continue;
+      }
+      const float depth = (v - bottom) / float(kBackgroundBelowHeight);
+      // Dark water fading towards the viewer, with long faint ripples catching the sky.
+      const float ripple = SmoothStep(0.6f, 0.9f, ValueNoise(u / 60.0f, v / (0.9f + 1.4f * depth), 13));
+      const float shore = SmoothStep(0.0f, 3.0f, v - bank_end);  // no glint right at the bank
+      c.at(x, y) = deep * (1 - 0.6f * depth) + glint * (0.22f * (1 - 0.7f * depth) * ripple * shore);
+    }
+  }
+  return ToBackgroundImage(c);
+}
+
+Image RenderTrailer(int variant, int scale) {
   struct Spark {
     int size;
     float radius;
@@ -255,29 +404,32 @@ Image RenderTrailer(int variant) {
     float strength;
   };
   static constexpr std::array<Spark, kTrailerVariants> kSparks = {{
-      {3, 0.55f, 0xFFD27A, 2.2f},  // small white-gold point
+      // A small white-gold point: below a pixel, so at 1x a single white pixel, and at a
+      // larger scale a sharp dot that stays inside that pixel.
+      {3, 0.35f, 0xFFD27A, 2.2f},
       {5, 1.0f, 0xFF8A2A, 2.0f},   // orange ember with a soft glow
       {4, 0.75f, 0xFFB84A, 2.4f},  // gold
   }};
   const Spark& s = kSparks[std::size_t(std::clamp(variant, 1, kTrailerVariants) - 1)];
-  Canvas c(s.size, s.size);
+  Canvas c(s.size, s.size, scale);
   const float mid = s.size / 2.0f;
   AddSpot(c, mid, mid, s.radius, Hex(s.colour) * s.strength);
   AddSpot(c, mid, mid, 0.45f, Rgbf{1, 1, 0.9f} * 0.8f);
   return ToImage(c, {});
 }
 
-Image RenderFlag(int frame) {
+Image RenderFlag(int frame, int scale) {
   constexpr float kHoist = 7, kClothLength = 66, kClothTop = 10, kClothHeight = 38;
   constexpr int kSamples = 4;
   const float t = float(frame - 1) / kFlagFrames;
-  Canvas c(kFlagWidth, kFlagHeight);
-  for (int y = 0; y < kFlagHeight; ++y) {
-    for (int x = 0; x < kFlagWidth; ++x) {
+  Canvas c(kFlagWidth, kFlagHeight, scale);
+  const float k = float(scale);
+  for (int y = 0; y < c.height(); ++y) {
+    for (int x = 0; x < c.width(); ++x) {
       Rgbf sum;
       for (int sy = 0; sy < kSamples; ++sy) {
         for (int sx = 0; sx < kSamples; ++sx) {
-          const float px = x + (sx + 0.5f) / kSamples, py = y + (sy + 0.5f) / kSamples;
+          const float px = (x + (sx + 0.5f) / kSamples) / k, py = (y + (sy + 0.5f) / kSamples) / k;
           // Pole: a lit metal rod with a gold knob.
           if (px >= 3 && px < 6 && py >= 6 && py < kFlagHeight) {
             const float lit = 0.45f + 0.5f * std::sin((px - 3) / 3 * kPi);
@@ -306,7 +458,7 @@ Image RenderFlag(int frame) {
   return ToImage(c, tone);
 }
 
-Image RenderBanner(int frame) {
+Image RenderBanner(int frame, int device_scale) {
   const char* kText = "LUMIVANE";
   const float scale = 4.6f, half_stroke = 2.1f;
   const float left = (kBannerWidth - TextWidth(kText, scale)) / 2, top = 14;
@@ -314,13 +466,15 @@ Image RenderBanner(int frame) {
   const float phase = float(frame - 1) / kBannerFrames;
   // The light sweep crosses in the first three quarters of the loop and rests off the sign.
   const float sweep = -40 + phase / 0.75f * (kBannerWidth + 80);
-  Canvas c(kBannerWidth, kBannerHeight);
-  for (int y = 0; y < kBannerHeight; ++y) {
-    for (int x = 0; x < kBannerWidth; ++x) {
-      const float px = x + 0.5f, py = y + 0.5f;
+  Canvas c(kBannerWidth, kBannerHeight, device_scale);
+  const float k = float(device_scale);
+  for (int y = 0; y < c.height(); ++y) {
+    for (int x = 0; x < c.width(); ++x) {
+      const float px = (x + 0.5f) / k, py = (y + 0.5f) / k;
       float d = 1e9f;
       for (const Segment& s : segments) d = std::min(d, SegmentDistance(px, py, s.ax, s.ay, s.bx, s.by));
-      const float cover = std::clamp(half_stroke + 0.5f - d, 0.0f, 1.0f);
+      // The stroke's edge is smoothed over one device pixel.
+      const float cover = std::clamp((half_stroke + 0.5f / k - d) * k, 0.0f, 1.0f);
       const float glow = d > half_stroke ? std::exp(-(d - half_stroke) / 2.2f) * 0.28f : 0.0f;
       const float grade = std::clamp((py - top) / (6 * scale), 0.0f, 1.0f);
       Rgbf fill = Mix(Rgbf{1.0f, 0.93f, 0.62f}, Rgbf{0.98f, 0.50f, 0.12f}, grade);

@@ -74,22 +74,44 @@ cp "$win32/lumivane.scr" "$stage/x86/"
 cp "$win64/lumivane.scr" "$stage/x64/"
 
 # The asset folder as the show reads it: the pictures and sounds, not the preview picture (it is
-# built into the program) nor anything else the generator's folder may hold.
-mapfile -t files < <(cd "$assets" && find . -maxdepth 1 -type f \( -iname '*.bmp' -o -iname '*.wav' \) \
-  ! -name preview.bmp -printf '%f\n' | LC_ALL=C sort)
+# built into the program) nor anything else the generator's folder may hold; and the sharper
+# sets for large screens in their subfolders ("2x", "3x").
+list_assets() {  # folder
+  (cd "$1" && find . -maxdepth 1 -type f \( -iname '*.bmp' -o -iname '*.wav' \) ! -name preview.bmp -printf '%f\n' |
+    LC_ALL=C sort)
+}
+mapfile -t files < <(list_assets "$assets")
 [ "${#files[@]}" -gt 0 ] || die "no pictures or sounds in $assets"
+mapfile -t subfolders < <(cd "$assets" && find . -mindepth 1 -maxdepth 1 -type d -name '[0-9]x' -printf '%f\n' |
+  LC_ALL=C sort)
+# Names go into the script as they are; anything but plain names would need quoting rules.
+plain_name() { [[ "$1" =~ ^[A-Za-z0-9._-]+$ ]] || die "asset name '$1' has characters the installer script cannot hold"; }
 {
   echo "; Written by build-installer.sh: the asset files to install and to remove."
   echo "!macro LumivaneInstallAssets"
   for f in "${files[@]}"; do
-    # Names go into the script as they are; anything but plain names would need quoting rules.
-    [[ "$f" =~ ^[A-Za-z0-9._-]+$ ]] || die "asset name '$f' has characters the installer script cannot hold"
+    plain_name "$f"
     cp "$assets/$f" "$stage/assets/$f"
     echo "  File \"$stage/assets/$f\""
+  done
+  for d in "${subfolders[@]}"; do
+    mkdir -p "$stage/assets/$d"
+    echo "  SetOutPath \"\${ASSET_DIR}\\$d\""
+    while IFS= read -r f; do
+      plain_name "$f"
+      cp "$assets/$d/$f" "$stage/assets/$d/$f"
+      echo "  File \"$stage/assets/$d/$f\""
+    done < <(list_assets "$assets/$d")
+    echo "  SetOutPath \"\${ASSET_DIR}\""
   done
   echo "!macroend"
   echo "!macro LumivaneDeleteAssets"
   for f in "${files[@]}"; do echo "  Delete \"\${ASSET_DIR}\\$f\""; done
+  for d in "${subfolders[@]}"; do
+    while IFS= read -r f; do echo "  Delete \"\${ASSET_DIR}\\$d\\$f\""; done < <(list_assets "$assets/$d")
+    # Only when empty: a file of the user's keeps its folder.
+    echo "  RMDir \"\${ASSET_DIR}\\$d\""
+  done
   echo "!macroend"
 } >"$stage/assets.nsh"
 

@@ -21,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum class Kind { Background, Burst, Spark, Flag, Banner, Preview, Wave };
+enum class Kind { Background, Panorama, Burst, Spark, Flag, Banner, Preview, Wave };
 
 struct Expected {
   Kind kind;
@@ -48,6 +48,9 @@ std::string Name(const char* pattern, int n) {
 std::map<std::string, Expected> Catalogue() {
   std::map<std::string, Expected> files;
   files["bg.bmp"] = {Kind::Background, 800, 400};
+  files["bg-left.bmp"] = {Kind::Panorama, 672, 400};
+  files["bg-right.bmp"] = {Kind::Panorama, 672, 400};
+  files["bg-below.bmp"] = {Kind::Panorama, 800, 416};
   for (const BurstRow& b : kBursts) {
     files[Name("LV%02d.BMP", b.number)] = {Kind::Burst, b.width, b.height};
     for (int f = 2; f <= b.frames; ++f)
@@ -99,9 +102,19 @@ TEST_F(AssetFolder, HoldsExactlyTheCatalogueFiles) {
   ASSERT_EQ(error_, "");
   std::set<std::string> written;
   for (const auto& entry : fs::directory_iterator(Folder())) written.insert(entry.path().filename().string());
-  std::set<std::string> expected;
+  std::set<std::string> expected = {"2x", "3x"};
   for (const auto& [name, e] : Catalogue()) expected.insert(name);
   EXPECT_EQ(written, expected);
+  // The sharper sets: every bitmap the show scales, and nothing else.
+  std::set<std::string> scaled;
+  for (const auto& [name, e] : Catalogue())
+    if (e.kind != Kind::Wave && e.kind != Kind::Preview) scaled.insert(name);
+  for (const char* folder : {"2x", "3x"}) {
+    SCOPED_TRACE(folder);
+    std::set<std::string> in_folder;
+    for (const auto& entry : fs::directory_iterator(Folder() / folder)) in_folder.insert(entry.path().filename().string());
+    EXPECT_EQ(in_folder, scaled);
+  }
 }
 
 TEST_F(AssetFolder, EveryBitmapDecodesAtItsSize) {
@@ -122,6 +135,7 @@ TEST_F(AssetFolder, EveryBitmapDecodesAtItsSize) {
     const Image image = Picture(name);
     switch (e.kind) {
       case Kind::Background:
+      case Kind::Panorama:
       case Kind::Burst:
       case Kind::Preview:
         EXPECT_EQ(image.width, e.width);
@@ -148,8 +162,9 @@ TEST_F(AssetFolder, EveryBitmapDecodesAtItsSize) {
 TEST_F(AssetFolder, KeyedArtSitsOnPureBlackWithoutDarkRim) {
   for (const auto& [name, e] : Catalogue()) {
     if (e.kind != Kind::Burst && e.kind != Kind::Spark && e.kind != Kind::Flag && e.kind != Kind::Banner) continue;
-    SCOPED_TRACE(name);
-    const Image image = Picture(name);
+    for (const char* folder : {"", "2x/", "3x/"}) {
+    SCOPED_TRACE(folder + name);
+    const Image image = Picture(folder + name);
     ASSERT_FALSE(image.empty());
     if (e.kind != Kind::Spark) {
       EXPECT_EQ(image.at(0, 0), 0u);
@@ -158,6 +173,7 @@ TEST_F(AssetFolder, KeyedArtSitsOnPureBlackWithoutDarkRim) {
     for (std::uint32_t p : image.pixels)
       if (p != 0 && MaxChannel(p) < 20) ++rim;
     EXPECT_EQ(rim, 0);
+    }
   }
 }
 
@@ -273,12 +289,221 @@ TEST_F(AssetFolder, WavesAreCleanSixteenBitEffects) {
 
 TEST_F(AssetFolder, SecondRunWritesTheSameBytes) {
   ASSERT_EQ(WriteAssets(root_ / "b"), "");
-  for (const auto& [name, e] : Catalogue()) {
-    SCOPED_TRACE(name);
-    const auto a = ReadAll(Folder() / name), b = ReadAll(root_ / "b" / name);
+  for (const auto& entry : fs::recursive_directory_iterator(Folder())) {
+    if (!entry.is_regular_file()) continue;
+    const fs::path relative = fs::relative(entry.path(), Folder());
+    SCOPED_TRACE(relative.string());
+    const auto a = ReadAll(entry.path()), b = ReadAll(root_ / "b" / relative);
     ASSERT_FALSE(a.empty());
     EXPECT_TRUE(a == b);
   }
+}
+
+int Channel(std::uint32_t p, int ch) { return int(p >> (16 - 8 * ch) & 255); }
+
+// Mean over the picture and its three channels of |a - b|, in 8-bit levels, counting only
+// pixels lit in either (so a burst's black surround does not water the figure down).
+double MeanLitDifference(const Image& a, const Image& b) {
+  double sum = 0;
+  long long lit = 0;
+  for (std::size_t i = 0; i < a.pixels.size(); ++i) {
+    if (MaxChannel(a.pixels[i]) < 8 && MaxChannel(b.pixels[i]) < 8) continue;
+    ++lit;
+    for (int ch = 0; ch < 3; ++ch) sum += std::abs(Channel(a.pixels[i], ch) - Channel(b.pixels[i], ch));
+  }
+  return lit ? sum / (3.0 * double(lit)) : 0.0;
+}
+
+// A 3 x 3 box blur: speckle (glitter, crackle) compared at the scale a viewer sees it, not
+// grain by grain.
+Image Blur3(const Image& image) {
+  Image out(image.width, image.height);
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x) {
+      int sum[3] = {0, 0, 0}, n = 0;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+          if (x + dx < 0 || y + dy < 0 || x + dx >= image.width || y + dy >= image.height) continue;
+          ++n;
+          for (int ch = 0; ch < 3; ++ch) sum[ch] += Channel(image.at(x + dx, y + dy), ch);
+        }
+      out.at(x, y) = std::uint32_t(sum[0] / n) << 16 | std::uint32_t(sum[1] / n) << 8 | std::uint32_t(sum[2] / n);
+    }
+  return out;
+}
+
+Image BoxDown(const Image& big, int k) {
+  Image out(big.width / k, big.height / k);
+  for (int y = 0; y < out.height; ++y)
+    for (int x = 0; x < out.width; ++x) {
+      int sum[3] = {0, 0, 0};
+      for (int dy = 0; dy < k; ++dy)
+        for (int dx = 0; dx < k; ++dx)
+          for (int ch = 0; ch < 3; ++ch) sum[ch] += Channel(big.at(k * x + dx, k * y + dy), ch);
+      std::uint32_t p = 0;
+      for (int ch = 0; ch < 3; ++ch) p = p << 8 | std::uint32_t((sum[ch] + k * k / 2) / (k * k));
+      out.at(x, y) = p;
+    }
+  return out;
+}
+
+// Of the k x k blocks with anything in them, the share that is not one flat colour: a
+// picture stretched from the 1x one has none; dark, smooth art drawn finer has at least a
+// tenth (its 8-bit steps are coarse), bright art far more.
+double ShareOfDetailedBlocks(const Image& big, int k) {
+  long long lit = 0, detailed = 0;
+  for (int y = 0; y + k <= big.height; y += k)
+    for (int x = 0; x + k <= big.width; x += k) {
+      bool any = false, flat = true;
+      for (int dy = 0; dy < k; ++dy)
+        for (int dx = 0; dx < k; ++dx) {
+          any = any || big.at(x + dx, y + dy) != 0;
+          flat = flat && big.at(x + dx, y + dy) == big.at(x, y);
+        }
+      lit += any;
+      detailed += any && !flat;
+    }
+  return lit ? double(detailed) / double(lit) : 0.0;
+}
+
+// The 2x and 3x sets are the same art as the 1x files, drawn at their resolution: averaged back
+// down they match the 1x picture, and they are not the 1x picture stretched.
+TEST_F(AssetFolder, ScaledSetsAreTheSameArtDrawnFiner) {
+  // Mean difference in levels of 255 per channel over the lit pixels, both pictures blurred
+  // by 3 x 3. The same picture moved by one 1x pixel differs by 15 to 26 (bursts 18 to 26).
+  // Painted and continuous art (scenery, flag, sign) comes out within about 2. Particle art
+  // differs more, up to about 10: where grains overlap in one 1x pixel their light clips
+  // together, while drawn finer they clip apart.
+  constexpr double kMaxPaintedDifference = 4.0, kMaxParticleDifference = 12.0;
+  double worst = 0;
+  std::string worst_name;
+  for (const auto& [name, e] : Catalogue()) {
+    if (e.kind == Kind::Wave || e.kind == Kind::Preview) continue;
+    const Image small = Picture(name);
+    for (int k : {2, 3}) {
+      const std::string scaled = std::to_string(k) + "x/" + name;
+      SCOPED_TRACE(scaled);
+      const Image big = Picture(scaled);
+      ASSERT_EQ(big.width, small.width * k);
+      ASSERT_EQ(big.height, small.height * k);
+      const double difference = MeanLitDifference(Blur3(BoxDown(big, k)), Blur3(small));
+      EXPECT_LE(difference, e.kind == Kind::Burst || e.kind == Kind::Spark ? kMaxParticleDifference : kMaxPaintedDifference);
+      if (difference > worst) {
+        worst = difference;
+        worst_name = scaled;
+      }
+      if (e.kind != Kind::Spark) {  // a spark is a couple of pixels either way
+        EXPECT_GE(ShareOfDetailedBlocks(big, k), 0.1) << "looks stretched from the 1x picture";
+      }
+    }
+  }
+  RecordProperty("worst_mean_difference", std::to_string(worst) + " " + worst_name);
+}
+
+// Mean over rows (or columns) and channels of the step between column xa of a and column xb
+// of b.
+double ColumnStep(const Image& a, int xa, const Image& b, int xb) {
+  double sum = 0;
+  for (int y = 0; y < a.height; ++y)
+    for (int ch = 0; ch < 3; ++ch) sum += std::abs(Channel(a.at(xa, y), ch) - Channel(b.at(xb, y), ch));
+  return sum / (3.0 * a.height);
+}
+double RowStep(const Image& a, int ya, const Image& b, int yb) {
+  double sum = 0;
+  for (int x = 0; x < a.width; ++x)
+    for (int ch = 0; ch < 3; ++ch) sum += std::abs(Channel(a.at(x, ya), ch) - Channel(b.at(x, yb), ch));
+  return sum / (3.0 * a.width);
+}
+double Percentile(std::vector<double> v, double q) {
+  std::sort(v.begin(), v.end());
+  return v[std::size_t(q * double(v.size() - 1))];
+}
+
+// The pieces around the background meet it without a visible seam: the step across a join is
+// no larger than most steps between neighbouring columns (rows) inside the background.
+TEST_F(AssetFolder, PanoramaPiecesJoinTheBackgroundWithoutSeam) {
+  for (const char* folder : {"", "2x/", "3x/"}) {
+    SCOPED_TRACE(folder);
+    const std::string f = folder;
+    const Image left = Picture(f + "bg-left.bmp"), bg = Picture(f + "bg.bmp"), right = Picture(f + "bg-right.bmp"),
+                below = Picture(f + "bg-below.bmp");
+    ASSERT_FALSE(left.empty() || bg.empty() || right.empty() || below.empty());
+    ASSERT_EQ(left.height, bg.height);
+    ASSERT_EQ(right.height, bg.height);
+    ASSERT_EQ(below.width, bg.width);
+
+    std::vector<double> column_steps;
+    for (int x = 0; x + 1 < bg.width; ++x) column_steps.push_back(ColumnStep(bg, x, bg, x + 1));
+    const double typical_column_step = Percentile(column_steps, 0.9);
+    EXPECT_LE(ColumnStep(left, left.width - 1, bg, 0), typical_column_step) << "left join";
+    EXPECT_LE(ColumnStep(bg, bg.width - 1, right, 0), typical_column_step) << "right join";
+
+    // Below the background is the near water: compare with the row steps of its lower half.
+    std::vector<double> row_steps;
+    for (int y = bg.height / 2; y + 1 < bg.height; ++y) row_steps.push_back(RowStep(bg, y, bg, y + 1));
+    EXPECT_LE(RowStep(bg, bg.height - 1, below, 0), Percentile(row_steps, 0.9)) << "join below";
+  }
+}
+
+// Brightness with each row's mean taken out: what is left is the picture's own detail (the
+// town, the stars, the ripples), not the sky and water gradients every piece shares.
+std::vector<std::vector<double>> RowDetail(const Image& image, int first_column, int width, bool mirrored) {
+  std::vector<std::vector<double>> rows;
+  for (int y = 0; y < image.height; ++y) {
+    std::vector<double> row(std::size_t(width), 0.0);
+    double mean = 0;
+    for (int x = 0; x < width; ++x) {
+      const int sx = mirrored ? image.width - 1 - (first_column + x) : first_column + x;
+      const std::uint32_t p = image.at(sx, y);
+      row[std::size_t(x)] = Channel(p, 0) + Channel(p, 1) + Channel(p, 2);
+      mean += row[std::size_t(x)];
+    }
+    mean /= width;
+    for (double& v : row) v -= mean;
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+double Correlation(const std::vector<std::vector<double>>& a, const std::vector<std::vector<double>>& b) {
+  double ab = 0, aa = 0, bb = 0;
+  for (std::size_t y = 0; y < a.size(); ++y)
+    for (std::size_t x = 0; x < a[y].size(); ++x) {
+      ab += a[y][x] * b[y][x];
+      aa += a[y][x] * a[y][x];
+      bb += b[y][x] * b[y][x];
+    }
+  return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 1.0;
+}
+// The largest correlation of `piece` with any equally wide window of `other`, or of its mirror.
+double LargestCorrelation(const Image& piece, const Image& other, bool mirrored) {
+  const auto mine = RowDetail(piece, 0, piece.width, false);
+  double largest = -1;
+  for (int offset = 0; offset + piece.width <= other.width; offset += 1)
+    largest = std::max(largest, Correlation(mine, RowDetail(other, offset, piece.width, mirrored)));
+  return largest;
+}
+
+// The side pieces show a town of their own: neither a copy of the background (shifted or not)
+// nor its mirror image, nor of each other.
+TEST_F(AssetFolder, SidePiecesAreNotCopiesOrMirrors) {
+  const Image left = Picture("bg-left.bmp"), bg = Picture("bg.bmp"), right = Picture("bg-right.bmp");
+  ASSERT_FALSE(left.empty() || bg.empty() || right.empty());
+  // Each picture against itself gives 1; independent towns stay far below this.
+  constexpr double kMaxCorrelation = 0.35;
+  struct Pair {
+    const char* what;
+    const Image& piece;
+    const Image& other;
+  };
+  for (const Pair& p : {Pair{"left vs background", left, bg}, Pair{"right vs background", right, bg},
+                        Pair{"left vs right", left, right}}) {
+    for (bool mirrored : {false, true}) {
+      const double r = LargestCorrelation(p.piece, p.other, mirrored);
+      EXPECT_LT(r, kMaxCorrelation) << p.what << (mirrored ? " (mirrored)" : "");
+      RecordProperty(std::string(p.what) + (mirrored ? " mirrored" : ""), std::to_string(r));
+    }
+  }
+  EXPECT_GT(LargestCorrelation(left, left, false), 0.99) << "the measure must see a copy";
 }
 
 TEST(WriteAssets, ReportsAFolderThatCannotBeMade) {

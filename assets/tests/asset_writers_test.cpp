@@ -110,5 +110,61 @@ TEST(ToImage, EdgeFadeBlackensTheBorder) {
   EXPECT_EQ(out.at(4, 4), 0xFFFFFFu);
 }
 
+float TotalLight(const Canvas& c) {
+  float sum = 0;
+  for (int y = 0; y < c.height(); ++y)
+    for (int x = 0; x < c.width(); ++x) sum += c.at(x, y).r;
+  return sum;
+}
+
+// Drawn at scale k, every primitive lays down k * k times its 1x light, centred on the same
+// logical point: a point of light (splat at 1x), a spot, a streak, a halo, and cells.
+TEST(ScaledCanvas, PrimitivesKeepTheirLightAndPlace) {
+  using Draw = void (*)(Canvas&);
+  struct Case {
+    const char* what;
+    Draw draw;
+  };
+  const Case cases[] = {
+      {"point", [](Canvas& c) { AddSpot(c, 10.3f, 9.6f, 0.4f, Rgbf{1, 0, 0}); }},
+      {"spot", [](Canvas& c) { AddSpot(c, 10.3f, 9.6f, 1.5f, Rgbf{1, 0, 0}); }},
+      {"thin streak", [](Canvas& c) { AddStreak(c, 6, 8, 14.5f, 11, 0.45f, Rgbf{1, 0, 0}, Rgbf{0.5f, 0, 0}); }},
+      {"wide streak", [](Canvas& c) { AddStreak(c, 6, 8, 14.5f, 11, 1.2f, Rgbf{1, 0, 0}, Rgbf{1, 0, 0}); }},
+      {"halo", [](Canvas& c) { AddHalo(c, 10, 10, 5, Rgbf{1, 0, 0}); }},
+      {"cells", [](Canvas& c) { c.FillCells(8, 9, 3, 2, Rgbf{1, 0, 0}); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Canvas one(20, 20);
+    c.draw(one);
+    const float light = TotalLight(one);
+    ASSERT_GT(light, 0);
+    for (int k : {2, 3}) {
+      SCOPED_TRACE(k);
+      Canvas big(20, 20, k);
+      c.draw(big);
+      EXPECT_NEAR(TotalLight(big) / (k * k), light, light * 0.06f);
+      // Same centre of light, in logical units.
+      double cx1 = 0, cxk = 0;
+      for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x) cx1 += (x + 0.5) * one.at(x, y).r;
+      for (int y = 0; y < big.height(); ++y)
+        for (int x = 0; x < big.width(); ++x) cxk += (x + 0.5) / k * big.at(x, y).r;
+      EXPECT_NEAR(cxk / TotalLight(big), cx1 / light, 0.15);
+    }
+  }
+}
+
+// A canvas placed at a logical origin draws what lies there: a spot drawn at the same
+// logical point lands on the same device pixel of a canvas shifted by whole pixels.
+TEST(ScaledCanvas, OriginShiftsTheDrawing) {
+  Canvas whole(40, 10, 2), right_half(20, 10, 2, 20, 0);
+  AddSpot(whole, 30.5f, 5.5f, 1.0f, Rgbf{1, 1, 1});
+  AddSpot(right_half, 30.5f, 5.5f, 1.0f, Rgbf{1, 1, 1});
+  for (int y = 0; y < right_half.height(); ++y)
+    for (int x = 0; x < right_half.width(); ++x) ASSERT_EQ(right_half.at(x, y).r, whole.at(x + 40, y).r) << x << "," << y;
+  EXPECT_EQ(right_half.LogicalX(0), whole.LogicalX(40));
+}
+
 }  // namespace
 }  // namespace lumivane::assets

@@ -35,6 +35,7 @@ for dep in libsdl2-2.0-0 libfreetype6 libfontconfig1 libx11-6 fonts-liberation; 
 done
 contents=$(dpkg-deb -c "$deb")
 for path in ./usr/bin/lumivane ./usr/share/lumivane/bg.bmp ./usr/share/lumivane/shoot01.wav \
+            ./usr/share/lumivane/bg-left.bmp ./usr/share/lumivane/2x/bg.bmp ./usr/share/lumivane/3x/LV01.BMP \
             ./usr/share/xscreensaver/config/lumivane.xml ./usr/share/applications/lumivane-settings.desktop; do
   check "holds $path" grep -q " $path\$" <<<"$contents"
 done

@@ -29,9 +29,10 @@ setup=$(ls "$dist"/lumivane-setup-*.exe 2>/dev/null | sort -V | tail -n 1)
 version=$(basename "$setup" .exe)
 version=${version#lumivane-setup-}
 [ -f "$assets/bg.bmp" ] || abort "no generated assets in $assets"
-# What the setup must have put into the asset folder: the pictures and sounds the show loads.
-mapfile -t asset_files < <(cd "$assets" && find . -maxdepth 1 -type f \( -iname '*.bmp' -o -iname '*.wav' \) \
-  ! -name preview.bmp -printf '%f\n' | LC_ALL=C sort)
+# What the setup must have put into the asset folder: the pictures and sounds the show loads, and
+# the sharper sets for large screens in their subfolders (2x/bg.bmp).
+mapfile -t asset_files < <(cd "$assets" && find . -maxdepth 2 -type f \( -iname '*.bmp' -o -iname '*.wav' \) \
+  ! -name preview.bmp \( -path './*' ! -path './*/*' -o -path './[0-9]x/*' \) -printf '%P\n' | LC_ALL=C sort)
 
 e2e_begin "$work"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -179,6 +180,8 @@ EOF
   # The uninstaller copies itself to a temporary folder and returns at once: wait for the files.
   timeout 120 wine "$uninstaller" /S >"$work/$arch/uninstall.log" 2>&1
   check "$arch: the uninstaller removes the saver, the assets and itself" wait_for 60 uninstalled
+  check "$arch: the emptied folders of the sharper sets (2x, 3x) are removed" \
+    bash -c '! ls -d "$1"/[0-9]x >/dev/null 2>&1' _ "$asset_dir"
   wait_for 20 reg_key_missing "$uninst_key"
   check "$arch: the uninstall entry is gone" reg_key_missing "$uninst_key"
   check "$arch: the Start-menu entry and its folder are gone" test ! -e "$menu"
