@@ -86,6 +86,8 @@ class ShowSession : public Host, public Clock {
   bool Running() const { return loaded_ && !ended_; }
   void StopAudio();
   void OnMouseMessage(UINT message, WPARAM wparam, LPARAM lparam);
+  // Tells the display the window's client size: it composes at exactly that many pixels.
+  void FollowClientSize();
 
   HINSTANCE instance_;
   ShowConfig config_;

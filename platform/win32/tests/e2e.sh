@@ -110,6 +110,12 @@ check "description string 1 is \"Lumivane\"" grep -qx "description Lumivane" "$w
 check "the preview picture is embedded, 153 x 115 in 256 colours" grep -qx "preview 153x115x8" "$work/resources.txt"
 check "an icon is embedded" grep -qx "icon yes" "$work/resources.txt"
 check "a version resource is embedded" grep -q "^version [0-9]" "$work/resources.txt"
+# DPI aware, so Windows does not stretch the show on scaled screens; the dialogs keep the common
+# controls they were made with.
+check "the manifest declares per-monitor DPI awareness (v2, then v1)" \
+  grep -qx "dpiAwareness PerMonitorV2, PerMonitor" "$work/resources.txt"
+check "the manifest declares the older per-monitor awareness too" grep -qix "dpiAware true/pm" "$work/resources.txt"
+check "the manifest asks for no other common controls" grep -qx "common controls none" "$work/resources.txt"
 
 note "--- show mode on a fresh prefix"
 check "fresh prefix has no settings" test -z "$(reg_value 'HKCU\Software\Lumivane\System' SetReg)"
