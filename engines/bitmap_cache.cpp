@@ -85,9 +85,34 @@ std::shared_ptr<Bitmap> BitmapCache::Acquire(const std::string& path, int32_t ke
   if (!bitmap->natural.empty()) {
     bitmap->path = path;
     bitmap->key = key;
+    bitmap->width = bitmap->natural.width;
+    bitmap->height = bitmap->natural.height;
+    Hold(*bitmap);
   }
   bitmaps_.emplace(std::move(cache_key), bitmap);
   return bitmap;
+}
+
+void BitmapCache::Hold(Bitmap& bitmap) {
+  ++use_counter_;
+  bitmap.last_use = use_counter_;
+  const std::int64_t bytes = std::int64_t(bitmap.natural.size_bytes());
+  MakeRoom(bytes);
+  held_bytes_ += bytes;
+}
+
+const Picture& BitmapCache::Pixels(Bitmap& bitmap) {
+  bitmap.last_use = use_counter_;  // before making room, so as not to make it from this one
+  if (bitmap.natural.empty() && bitmap.width > 0 && !bitmap.path.empty()) {
+    Picture again;
+    if (Decode(bitmap.path, bitmap.key, again) && again.width == bitmap.width && again.height == bitmap.height) {
+      bitmap.natural = std::move(again);
+      const std::int64_t bytes = std::int64_t(bitmap.natural.size_bytes());
+      MakeRoom(bytes);
+      held_bytes_ += bytes;
+    }
+  }
+  return bitmap.natural;
 }
 
 Bitmap& BitmapCache::SourceAt(Bitmap& bitmap, double scale) {
@@ -118,6 +143,8 @@ Bitmap& BitmapCache::SourceAt(Bitmap& bitmap, double scale) {
       chosen->state = Bitmap::Twin::State::kAbsent;  // unusable: the bitmap itself serves
       return bitmap;
     }
+    twin->width = twin->natural.width;
+    twin->height = twin->natural.height;
     const std::int64_t bytes = std::int64_t(twin->natural.size_bytes());
     MakeRoom(bytes);
     held_bytes_ += bytes;
@@ -135,7 +162,7 @@ void BitmapCache::FindPieces(Bitmap& bitmap) {
     const std::string path = PiecePath(bitmap.path, suffix);
     if (!files_.Exists(path)) return nullptr;
     auto found = Acquire(path, bitmap.key);
-    return found->natural.empty() ? nullptr : found;
+    return found->width == 0 ? nullptr : found;
   };
   bitmap.left = piece("-left");
   bitmap.right = piece("-right");
@@ -155,6 +182,7 @@ void BitmapCache::MakeRoom(std::int64_t incoming) {
     std::vector<Bitmap::Scaled>* scaled_in = nullptr;
     std::size_t scaled_index = 0;
     Bitmap::Twin* twin = nullptr;
+    Bitmap* pixels_of = nullptr;
     auto consider = [&](std::vector<Bitmap::Scaled>& list) {
       for (std::size_t i = 0; i < list.size(); ++i) {
         if (list[i].last_use < oldest) {
@@ -162,11 +190,18 @@ void BitmapCache::MakeRoom(std::int64_t incoming) {
           scaled_in = &list;
           scaled_index = i;
           twin = nullptr;
+          pixels_of = nullptr;
         }
       }
     };
     for (auto& [name, bitmap] : bitmaps_) {
       consider(bitmap->scaled);
+      if (!bitmap->natural.empty() && bitmap->last_use < oldest) {
+        oldest = bitmap->last_use;
+        pixels_of = bitmap.get();
+        scaled_in = nullptr;
+        twin = nullptr;
+      }
       for (Bitmap::Twin& t : bitmap->twins) {
         if (!t.bitmap) continue;
         consider(t.bitmap->scaled);
@@ -174,10 +209,15 @@ void BitmapCache::MakeRoom(std::int64_t incoming) {
           oldest = t.last_use;
           twin = &t;
           scaled_in = nullptr;
+          pixels_of = nullptr;
         }
       }
     }
-    if (twin != nullptr) {
+    if (pixels_of != nullptr) {
+      held_bytes_ -= std::int64_t(pixels_of->natural.size_bytes()) + pixels_of->levels_bytes();
+      pixels_of->natural = Picture{};
+      pixels_of->levels.clear();
+    } else if (twin != nullptr) {
       held_bytes_ -= std::int64_t(twin->bitmap->natural.size_bytes()) + twin->bitmap->levels_bytes();
       for (const auto& s : twin->bitmap->scaled) held_bytes_ -= BytesOf(s);
       twin->bitmap.reset();
@@ -191,7 +231,7 @@ void BitmapCache::MakeRoom(std::int64_t incoming) {
 }
 
 void BitmapCache::CountLevels(Bitmap& bitmap, std::int64_t before) {
-  if (bitmap.path.empty()) held_bytes_ += bitmap.levels_bytes() - before;
+  held_bytes_ += bitmap.levels_bytes() - before;
 }
 
 const Picture& BitmapCache::ScaledTo(Bitmap& bitmap, std::int64_t width, std::int64_t height) {
@@ -211,6 +251,7 @@ const Picture& BitmapCache::ScaledTo(Bitmap& bitmap, std::int64_t width, std::in
       held_bytes_ -= BytesOf(*oldest);
       cache.erase(oldest);
     }
+    Pixels(bitmap);
     const std::int64_t levels_before = bitmap.levels_bytes();
     Picture picture = Scale(bitmap.SourceFor(width, height), int(width), int(height));
     CountLevels(bitmap, levels_before);
@@ -227,6 +268,7 @@ const Picture& BitmapCache::ScaledTo(Bitmap& bitmap, std::int64_t width, std::in
 Picture BitmapCache::ScaledPart(Bitmap& bitmap, std::int64_t width, std::int64_t height, std::int64_t x,
                                 std::int64_t y, int part_width, int part_height) {
   ++scales_;
+  Pixels(bitmap);
   const std::int64_t levels_before = bitmap.levels_bytes();
   const Picture& source = bitmap.SourceFor(width, height);
   CountLevels(bitmap, levels_before);

@@ -2,6 +2,9 @@
 // colour key; the larger twins drawn on screens that enlarge the show; the panorama pieces drawn
 // beside a picture; and the scaled sizes made from all of them.
 //
+// Decoded pixels are held within a byte budget, the least recently drawn given up first and
+// decoded again when next drawn; a bitmap's size is known from its first decoding on.
+//
 // A frame file "<dir>/<name>" may have twins "<dir>/2x/<name>" and "<dir>/3x/<name>" at exactly
 // two and three times its pixel size. Its size as the show sees it always comes from the file
 // itself; a twin only supplies sharper pixels, and is read the first time a scale needs it.
@@ -41,7 +44,10 @@ struct Bitmap {
     std::unique_ptr<Bitmap> bitmap;  // decoded while wanted; the cache may drop it again
     std::uint64_t last_use = 0;
   };
-  Picture natural;
+  int width = 0;   // the file's size in pixels, kept while its pixels are not
+  int height = 0;
+  Picture natural;  // the file's pixels; empty while not held (see BitmapCache::Pixels)
+  std::uint64_t last_use = 0;
   // levels[k] is the natural picture halved k + 1 times, made when a size first needs it
   std::vector<Picture> levels;
   std::vector<Scaled> scaled;
@@ -80,6 +86,9 @@ class BitmapCache {
   // with the smallest factor k >= scale / kTwinReach, else the largest twin there is, else the
   // bitmap itself. Marks it in use until the next call.
   Bitmap& SourceAt(Bitmap& bitmap, double scale);
+  // The pixels of `bitmap`, decoded again if they were given up; empty when the file can no
+  // longer be read. Marks them in use until the next SourceAt.
+  const Picture& Pixels(Bitmap& bitmap);
   // Looks for the panorama pieces of `bitmap` once.
   void FindPieces(Bitmap& bitmap);
 
@@ -90,8 +99,8 @@ class BitmapCache {
   Picture ScaledPart(Bitmap& bitmap, std::int64_t width, std::int64_t height, std::int64_t x, std::int64_t y,
                      int part_width, int part_height);
 
-  // Decoded twins and scaled pictures together stay within `bytes` (but for the one in use): the
-  // least recently used go first.
+  // Decoded pixels (files, twins, halvings) and scaled pictures together stay within `bytes` (but
+  // for those in use): the least recently used go first.
   void SetBudget(std::int64_t bytes);
   void SetMaxCachedPixels(std::int64_t pixels) { max_cached_pixels_ = std::max(pixels, kMaxCachedScaledPixels); }
   std::int64_t max_cached_pixels() const { return max_cached_pixels_; }
@@ -104,8 +113,9 @@ class BitmapCache {
  private:
   bool Decode(const std::string& path, int32_t key, Picture& out);
   void MakeRoom(std::int64_t incoming);
-  // Adds to held_bytes_ what a twin's halvings grew by since `before` (a twin has no path).
+  // Adds to held_bytes_ what `bitmap`'s halvings grew by since `before`.
   void CountLevels(Bitmap& bitmap, std::int64_t before);
+  void Hold(Bitmap& bitmap);
 
   FileSource& files_;
   std::map<std::pair<std::string, int32_t>, std::shared_ptr<Bitmap>> bitmaps_;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <climits>
 #include <vector>
 
 #include "engines/image.h"
@@ -77,13 +78,16 @@ inline Picture Halve(const Picture& source) {
 // Rows of a target whose fill is still owed: a row marked non-zero in `rows` (one entry per
 // target row) is filled with `pixel` just before anything is drawn on it, and its mark cleared.
 // Filling lazily writes each row once while it is still in the cache instead of twice.
+// Only the columns [x0, x1) of a row are owed.
 struct OwedFill {
   std::uint8_t* rows = nullptr;
   std::uint32_t pixel = 0;
+  std::int32_t x0 = 0;
+  std::int32_t x1 = INT32_MAX;
 };
 
 // Draws `picture` over `target` with its top-left corner at (x, y), clipped to the target and,
-// when given, to `clip`. Owed fills are paid only without a clip: they fill whole rows.
+// when given, to `clip`, which must then lie within the owed columns.
 void Composite(Image& target, const Picture& picture, std::int64_t x, std::int64_t y, OwedFill owed = {},
                const PixelRect* clip = nullptr);
 

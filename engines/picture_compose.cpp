@@ -113,8 +113,9 @@ void Composite(Image& target, const Picture& picture, std::int64_t x, std::int64
     x1 = std::min<std::int64_t>(x1, std::int64_t(clip->x) + clip->width);
     y0 = std::max<std::int64_t>(y0, clip->y);
     y1 = std::min<std::int64_t>(y1, std::int64_t(clip->y) + clip->height);
-    owed = {};
   }
+  const std::int64_t owed_from = std::max<std::int64_t>(owed.x0, 0);
+  const std::int64_t owed_to = std::min<std::int64_t>(owed.x1, target.width);
   if (x0 >= x1 || y0 >= y1) return;
   const DrawKernels kernels = DrawKernelsFor(ActiveSimd());
   // the visible columns in picture coordinates
@@ -131,7 +132,7 @@ void Composite(Image& target, const Picture& picture, std::int64_t x, std::int64
     // A row whose fill is owed is written once: the fill where no span lies, the spans drawn
     // over the fill colour without reading the row.
     const bool onto_fill = owed.rows != nullptr && owed.rows[ty] != 0;
-    std::int64_t filled_to = 0;  // target columns before this are written
+    std::int64_t filled_to = owed_from;  // owed target columns before this are written
     for (const Span* s = first; s != last && s->x < right; ++s) {
       const std::int32_t a = std::max(s->x, left);
       const std::int32_t b = std::min(s->x + s->length, right);
@@ -155,7 +156,7 @@ void Composite(Image& target, const Picture& picture, std::int64_t x, std::int64
       }
     }
     if (onto_fill) {
-      std::fill(target_row + filled_to, target_row + target.width, owed.pixel);
+      std::fill(target_row + filled_to, target_row + owed_to, owed.pixel);
       owed.rows[ty] = 0;
     }
   }

@@ -18,7 +18,7 @@ constexpr std::array<int32_t, 5> kAcceptedBits = {8, 15, 16, 24, 32};
 // within these bounds: enough that a burst's sizes stay made, little enough that a 4K screen
 // stays well within a screen saver's means.
 constexpr std::int64_t kCacheBytesPerOutputByte = 4;
-constexpr std::int64_t kMinCacheBytes = std::int64_t(8) << 20;
+constexpr std::int64_t kMinCacheBytes = std::int64_t(12) << 20;
 constexpr std::int64_t kMaxCacheBytes = std::int64_t(40) << 20;
 // When the changed rectangles cover more than this share of the output, the whole picture is
 // composed at once: a few large rectangles cost more than one pass.
@@ -172,7 +172,7 @@ int32_t SoftwareDisplay::GetWidth(SpriteId id) {
   if (s == nullptr) return 0;
   if (s->width >= 0) return s->width;
   const Bitmap* b = CurrentBitmap(*s);
-  return b ? b->natural.width : 0;
+  return b ? b->width : 0;
 }
 
 int32_t SoftwareDisplay::GetHeight(SpriteId id) {
@@ -180,7 +180,7 @@ int32_t SoftwareDisplay::GetHeight(SpriteId id) {
   if (s == nullptr) return 0;
   if (s->height >= 0) return s->height;
   const Bitmap* b = CurrentBitmap(*s);
-  return b ? b->natural.height : 0;
+  return b ? b->height : 0;
 }
 
 int32_t SoftwareDisplay::GetY(SpriteId id) {
@@ -249,15 +249,17 @@ void SoftwareDisplay::Settle() const {
 void SoftwareDisplay::Compose(const DisplayOp& op, const PixelRect* clip) const {
   switch (op.kind) {
     case DisplayOp::Kind::kFill:
+      // owed, like a whole fill: written with what is drawn first on each row
       fill_pixel_ = op.pixel;
       if (clip != nullptr) {
-        for (int32_t y = clip->y; y < clip->y + clip->height; ++y) {
-          auto row = back_.pixels.begin() + std::ptrdiff_t(std::size_t(y) * std::size_t(back_.width) + std::size_t(clip->x));
-          std::fill(row, row + clip->width, fill_pixel_);
-        }
-        return;
+        fill_x0_ = clip->x;
+        fill_x1_ = clip->x + clip->width;
+        std::fill(owed_rows_.begin() + clip->y, owed_rows_.begin() + clip->y + clip->height, std::uint8_t(1));
+      } else {
+        fill_x0_ = 0;
+        fill_x1_ = back_.width;
+        std::fill(owed_rows_.begin(), owed_rows_.end(), std::uint8_t(1));
       }
-      std::fill(owed_rows_.begin(), owed_rows_.end(), std::uint8_t(1));
       fill_owed_ = true;
       return;
     case DisplayOp::Kind::kSprite:
@@ -268,7 +270,7 @@ void SoftwareDisplay::Compose(const DisplayOp& op, const PixelRect* clip) const 
       return;
     case DisplayOp::Kind::kText:
       UseFont(compose_font_);
-      if (clip == nullptr) SettleFill();  // the text may touch any row
+      SettleFill();  // the text may touch any row
       text_->RenderText(back_, op.text, int32_t(OutputX(op.x)), int32_t(OutputY(op.y)), op.pixel,
                         clip != nullptr ? *clip : Whole());
       return;
@@ -288,14 +290,14 @@ void SoftwareDisplay::SettleFill() const {
   for (std::size_t y = 0; y < owed_rows_.size(); ++y) {
     if (owed_rows_[y] == 0) continue;
     auto row = back_.pixels.begin() + std::ptrdiff_t(y * std::size_t(back_.width));
-    std::fill(row, row + back_.width, fill_pixel_);
+    std::fill(row + fill_x0_, row + fill_x1_, fill_pixel_);
     owed_rows_[y] = 0;
   }
   fill_owed_ = false;
 }
 
 OwedFill SoftwareDisplay::Owed() const {
-  return OwedFill{fill_owed_ ? owed_rows_.data() : nullptr, fill_pixel_};
+  return OwedFill{fill_owed_ ? owed_rows_.data() : nullptr, fill_pixel_, fill_x0_, fill_x1_};
 }
 
 void SoftwareDisplay::Draw(SpriteId id) {
@@ -303,10 +305,9 @@ void SoftwareDisplay::Draw(SpriteId id) {
   if (s == nullptr || !open_) return;
   if (s->frame < 1 || std::size_t(s->frame) > s->frames.size()) return;
   Bitmap* bitmap = s->frames[std::size_t(s->frame) - 1].get();
-  if (bitmap == nullptr || bitmap->natural.empty()) return;
-  const Picture& natural = bitmap->natural;
-  const std::int64_t width = s->width >= 0 ? s->width : natural.width;
-  const std::int64_t height = s->height >= 0 ? s->height : natural.height;
+  if (bitmap == nullptr || bitmap->width == 0) return;
+  const std::int64_t width = s->width >= 0 ? s->width : bitmap->width;
+  const std::int64_t height = s->height >= 0 ? s->height : bitmap->height;
   if (width == 0 || height == 0) return;
   // nothing to do, and above all nothing to scale, when the sprite and its pieces are wholly off
   // the output
@@ -332,16 +333,16 @@ std::vector<SoftwareDisplay::Placed> SoftwareDisplay::Placement(Bitmap& bitmap, 
   out.push_back({&bitmap, OutputX(x), OutputY(y), OutputX(x + width), OutputY(y + height)});
   // pieces keep their own size, beside the sprite as drawn
   if (const Bitmap* left = bitmap.left.get()) {
-    out.push_back({bitmap.left.get(), OutputX(x - left->natural.width), OutputY(y), OutputX(x),
-                   OutputY(y + left->natural.height)});
+    out.push_back({bitmap.left.get(), OutputX(x - left->width), OutputY(y), OutputX(x),
+                   OutputY(y + left->height)});
   }
   if (const Bitmap* right = bitmap.right.get()) {
-    out.push_back({bitmap.right.get(), OutputX(x + width), OutputY(y), OutputX(x + width + right->natural.width),
-                   OutputY(y + right->natural.height)});
+    out.push_back({bitmap.right.get(), OutputX(x + width), OutputY(y), OutputX(x + width + right->width),
+                   OutputY(y + right->height)});
   }
   if (const Bitmap* below = bitmap.below.get()) {
-    out.push_back({bitmap.below.get(), OutputX(x), OutputY(y + height), OutputX(x + below->natural.width),
-                   OutputY(y + height + below->natural.height)});
+    out.push_back({bitmap.below.get(), OutputX(x), OutputY(y + height), OutputX(x + below->width),
+                   OutputY(y + height + below->height)});
   }
   return out;
 }
@@ -357,10 +358,10 @@ void SoftwareDisplay::DrawPicture(Bitmap& bitmap, std::int64_t x0, std::int64_t 
   const PixelRect visible = Intersect(x0, y0, x1, y1, clip != nullptr ? *clip : Whole());
   if (visible.empty()) return;
   const std::int64_t width = x1 - x0, height = y1 - y0;
-  const OwedFill owed = clip != nullptr ? OwedFill{} : Owed();
+  const OwedFill owed = Owed();
   Bitmap& source = bitmaps_.SourceAt(bitmap, scale_);
-  if (width == source.natural.width && height == source.natural.height) {
-    Composite(back_, source.natural, x0, y0, owed, clip);
+  if (width == source.width && height == source.height) {
+    Composite(back_, bitmaps_.Pixels(source), x0, y0, owed, clip);
     return;
   }
   if (width * height > bitmaps_.max_cached_pixels()) {
@@ -502,6 +503,7 @@ void SoftwareDisplay::ComposeChanged(const std::vector<PixelRect>& rects) const 
       if (draws && !Overlap(areas[i], r)) continue;
       Compose(op, &r);
     }
+    SettleFill();
   }
   composed_ = ops.size();
 }

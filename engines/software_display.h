@@ -192,6 +192,7 @@ class SoftwareDisplay : public DisplayEngine {
   mutable std::vector<std::uint8_t> owed_rows_;  // one per back-buffer row: non-zero while its fill is owed
   mutable bool fill_owed_ = false;
   mutable std::uint32_t fill_pixel_ = 0;
+  mutable int32_t fill_x0_ = 0, fill_x1_ = 0;  // the owed columns of an owed row
   std::vector<std::unique_ptr<Sprite>> sprites_;  // id n is sprites_[n - 1]
   // Composing scales, hence mutable.
   mutable BitmapCache bitmaps_;

@@ -1,5 +1,5 @@
 // The busiest frame the show composes, beside one plain copy of the whole back buffer: the frame
-// should cost no more than a few such copies.
+// should cost no more than a few such copies, at the show's own size and at a large screen's.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -75,9 +75,10 @@ constexpr int kBurstCentres[18][2] = {{10, 130},  {500, 90},  {275, 200}, {550, 
 
 class Scene {
  public:
-  Scene() : display_(clock_, files_, presenter_, &text_) {
+  explicit Scene(int output_width = 800, int output_height = 600) : display_(clock_, files_, presenter_, &text_) {
     std::mt19937 rng(7);
     display_.OpenDisplay(800, 600, 16, "");
+    display_.SetOutputSize(output_width, output_height);
     files_.files["bg.bmp"] = EncodeBmp24(Background(rng));
     background_ = display_.CreateSprite();
     display_.LoadFrame(background_, 1, "bg.bmp", kKeyBlack);
@@ -142,6 +143,15 @@ class Scene {
     }
   }
 
+  // The first burst at its cap less `shrink` pixels.
+  void SetOneBurst(int shrink) {
+    const int w = kBurstCaps[0][0] - shrink, h = kBurstCaps[0][1] - shrink;
+    display_.SetWidth(bursts_[0], w);
+    display_.SetHeight(bursts_[0], h);
+    display_.SetX(bursts_[0], kBurstCentres[0][0] - w / 2);
+    display_.SetY(bursts_[0], kBurstCentres[0][1] - h / 2);
+  }
+
   void Frame() {
     display_.Fill(0);
     display_.Draw(background_);
@@ -173,8 +183,10 @@ class Scene {
   std::vector<SpriteId> sparks_;
 };
 
+// Arguments: the output's width and height.
 void BM_PlainCopy(benchmark::State& state) {
-  std::vector<std::uint32_t> from(800 * 600, 0x123456), to(800 * 600);
+  const std::size_t pixels = std::size_t(state.range(0)) * std::size_t(state.range(1));
+  std::vector<std::uint32_t> from(pixels, 0x123456), to(pixels);
   for (auto _ : state) {
     std::memcpy(to.data(), from.data(), to.size() * sizeof(std::uint32_t));
     benchmark::DoNotOptimize(to.data());
@@ -182,12 +194,12 @@ void BM_PlainCopy(benchmark::State& state) {
   }
   state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(to.size() * sizeof(std::uint32_t)));
 }
-BENCHMARK(BM_PlainCopy);
+BENCHMARK(BM_PlainCopy)->Args({800, 600})->Args({2560, 1440});
 
 // Bursts held at their caps: every scaled picture comes from the cache. The display would skip
 // a frame identical to the last one, so each is marked as needing a full compose.
 void BM_BusyFrame(benchmark::State& state) {
-  Scene scene;
+  Scene scene(int(state.range(0)), int(state.range(1)));
   scene.Frame();
   for (auto _ : state) {
     scene.display().Invalidate();
@@ -195,7 +207,21 @@ void BM_BusyFrame(benchmark::State& state) {
   }
   state.counters["scales"] = double(scene.display().stats().scales);
 }
-BENCHMARK(BM_BusyFrame);
+BENCHMARK(BM_BusyFrame)->Args({800, 600})->Args({2560, 1440});
+
+// The busy frame with one burst a step larger and the clock's text changed, as most frames of
+// the show are: only the changed rectangles are composed.
+void BM_OneBurstChangedFrame(benchmark::State& state) {
+  Scene scene(int(state.range(0)), int(state.range(1)));
+  scene.Frame();
+  int step = 0;
+  for (auto _ : state) {
+    scene.SetOneBurst(step++ % 2);
+    scene.Frame();
+  }
+  state.counters["partial"] = double(scene.display().stats().frames_partial);
+}
+BENCHMARK(BM_OneBurstChangedFrame)->Args({800, 600})->Args({2560, 1440});
 
 // The same busy frame when nothing changed since the last one: recorded, compared, not composed.
 void BM_UnchangedFrame(benchmark::State& state) {

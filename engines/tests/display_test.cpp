@@ -486,7 +486,10 @@ TEST_F(DisplayTest, ScaledPicturesAreReused) {
 TEST_F(DisplayTest, ScaledSizesAreKeptWithinBounds) {
   ASSERT_TRUE(display.OpenDisplay(64, 64, 16, ""));
   files.Add("big", Disc(1200));
+  // enlarged to a million pixels: only the scaled sizes, not the file, weigh in the cache
+  files.Add("small", Disc(40));
   struct Case {
+    const char* file;
     const char* name;
     std::vector<std::pair<int, int>> sizes;  // drawn in this order
     std::uint64_t scales;
@@ -498,16 +501,16 @@ TEST_F(DisplayTest, ScaledSizesAreKeptWithinBounds) {
   for (int i = 1; i <= 9; ++i) nine_then_first.push_back({i, i});
   nine_then_first.push_back({1, 1});
   const Case cases[] = {
-      {"a burst's growth, twice: the second comes from the cache", growth_twice, 7},
-      {"nine sizes push the first one out", nine_then_first, 10},
-      {"three sizes of nearly a million pixels do not all stay", {{1000, 1000}, {1001, 1000}, {1002, 1000}, {1000, 1000}}, 4},
-      {"two of them do", {{1000, 1000}, {1001, 1000}, {1000, 1000}, {1001, 1000}}, 2},
+      {"big", "a burst's growth, twice: the second comes from the cache", growth_twice, 7},
+      {"big", "nine sizes push the first one out", nine_then_first, 10},
+      {"small", "three sizes of nearly a million pixels do not all stay", {{1000, 1000}, {1001, 1000}, {1002, 1000}, {1000, 1000}}, 4},
+      {"small", "two of them do", {{1000, 1000}, {1001, 1000}, {1000, 1000}, {1001, 1000}}, 2},
   };
   for (const auto& c : cases) {
     SoftwareDisplay d(clock, files, presenter, nullptr);
     ASSERT_TRUE(d.OpenDisplay(64, 64, 16, ""));
     SpriteId id = d.CreateSprite();
-    d.LoadFrame(id, 1, "big", kKeyBlack);
+    d.LoadFrame(id, 1, c.file, kKeyBlack);
     for (auto [w, h] : c.sizes) {
       d.SetWidth(id, w);
       d.SetHeight(id, h);

@@ -427,5 +427,29 @@ TEST_F(ScaledDisplayTest, CachedTwinsAndScaledPicturesStayWithinTheBudget) {
   EXPECT_GT(display.cached_bytes(), 0);
 }
 
+// Pictures given up for room are read again when next drawn, and draw as before.
+TEST_F(ScaledDisplayTest, PicturesGivenUpForRoomAreDecodedAgain) {
+  ASSERT_TRUE(display.OpenDisplay(64, 64, 16, ""));
+  std::vector<SpriteId> ids;
+  for (int i = 0; i < 12; ++i) {  // 12 files of 4 MB: more than the budget of a small output
+    const std::string name = "f" + std::to_string(i);
+    files.Add(name, Image(1000, 1000, 0x010203u * std::uint32_t(i + 1)));
+    ids.push_back(SpriteOf(name));
+  }
+  EXPECT_LE(display.cached_bytes(), display.cache_budget());
+  EXPECT_EQ(display.GetWidth(ids[0]), 1000) << "the size outlives the pixels";
+  const std::uint64_t decoded = display.stats().decodes;
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < 12; ++i) {
+      display.Fill(0);
+      display.Draw(ids[std::size_t(i)]);
+      display.Flip();
+      ASSERT_EQ(presenter.last.at(10, 10), 0x010203u * std::uint32_t(i + 1)) << i;
+    }
+  }
+  EXPECT_GT(display.stats().decodes, decoded);
+  EXPECT_LE(display.cached_bytes(), display.cache_budget());
+}
+
 }  // namespace
 }  // namespace lumivane

@@ -321,6 +321,8 @@ RunResult RunShow(const RunOptions& options, const FrameHook& after_frame) {
   result.frames_unchanged = software.stats().frames_unchanged;
   result.frames_partial = software.stats().frames_partial;
   result.pixels_composed = software.stats().pixels_composed;
+  result.decodes = software.stats().decodes;
+  result.scales = software.stats().scales;
   result.wall_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
   return result;
 }

@@ -48,6 +48,8 @@ struct RunResult {
   std::uint64_t frames_unchanged = 0;  // flips skipped because nothing had changed
   std::uint64_t frames_partial = 0;    // presented flips that composed only changed rectangles
   std::uint64_t pixels_composed = 0;   // output pixels composed by presented flips
+  std::uint64_t decodes = 0;           // picture files decoded (again, after the cache gave them up)
+  std::uint64_t scales = 0;            // scaled pictures made
   std::vector<std::string> snapshot_files;
   bool trace_ok = true;           // the trace file could be written
   bool wav_ok = true;             // the sound file could be written

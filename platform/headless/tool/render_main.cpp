@@ -103,13 +103,14 @@ int main(int argc, char** argv) {
   if (bench) {
     std::printf("%dx%d: frames %llu (%llu presented, %llu of them in changed rectangles only, %llu unchanged),"
                 " %.1f output pixels composed per presented frame, virtual %.1f s, wall %.3f s, frame events %.3f s,"
-                " %.1f us per frame\n",
+                " %.1f us per frame; %llu pictures decoded, %llu scaled\n",
                 o.output_width, o.output_height, static_cast<unsigned long long>(r.frames),
                 static_cast<unsigned long long>(r.frames_presented), static_cast<unsigned long long>(r.frames_partial),
                 static_cast<unsigned long long>(r.frames_unchanged),
                 r.frames_presented ? double(r.pixels_composed) / double(r.frames_presented) : 0.0,
                 double(r.end_ms) / 1000.0, r.wall_seconds,
-                r.compose_seconds, r.frames ? r.compose_seconds * 1e6 / double(r.frames) : 0.0);
+                r.compose_seconds, r.frames ? r.compose_seconds * 1e6 / double(r.frames) : 0.0,
+                static_cast<unsigned long long>(r.decodes), static_cast<unsigned long long>(r.scales));
   }
   if (r.show_ended) std::cout << "the show ended itself at " << r.end_ms << " ms\n";
   if (!r.trace_ok || !r.wav_ok) {
