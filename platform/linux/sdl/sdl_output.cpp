@@ -49,7 +49,18 @@ bool SdlOutput::Open(WindowKind kind, std::uint64_t foreign, int width, int heig
   } else {
     Uint32 flags = SDL_WINDOW_HIDDEN;
     flags |= kind == WindowKind::kFullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : SDL_WINDOW_RESIZABLE;
-    window_ = SDL_CreateWindow("Lumivane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+    SDL_Rect screen{};
+    if (kind == WindowKind::kFullScreen && SDL_GetDisplayBounds(0, &screen) == 0 && screen.w > 0 && screen.h > 0) {
+      // Made at the screen's place and size: without a window manager to carry out the
+      // full-screen request, the window would otherwise stay at its first size while SDL
+      // hands out a surface of the screen's size.
+      x = screen.x;
+      y = screen.y;
+      width = screen.w;
+      height = screen.h;
+    }
+    window_ = SDL_CreateWindow("Lumivane", x, y, width, height, flags);
   }
   if (!window_) {
     error = SDL_GetError();

@@ -95,12 +95,11 @@ struct Stats {
 
 class EventLoop {
  public:
-  EventLoop(Show& show, SoftwareDisplay& display, SdlOutput& output, LinuxHost& host, bool ends_on_input)
+  // `width` x `height`: the output size the display was given before the load.
+  EventLoop(Show& show, SoftwareDisplay& display, SdlOutput& output, LinuxHost& host, bool ends_on_input, int width,
+            int height)
       : show_(show), display_(display), output_(output), host_(host), ends_on_input_(ends_on_input),
-        driver_(show, kFramesPerSecond) {
-    // RunSdlShow gave the display the window's size before the load.
-    output_.PixelSize(width_, height_);
-  }
+        driver_(show, kFramesPerSecond), width_(width), height_(height) {}
 
   Stats Run() {
     FollowWindowSize();
@@ -173,7 +172,7 @@ class EventLoop {
   LinuxHost& host_;
   bool ends_on_input_;
   ShowDriver driver_;
-  int width_ = 0, height_ = 0;  // the output size the display was last given
+  int width_, height_;  // the output size the display was last given
 };
 
 WindowKind KindFor(LinuxMode mode) {
@@ -255,7 +254,7 @@ int RunSdlShow(const LinuxOptions& options, double started_ms) {
     if (!host.end_requested()) {
       host.SetWindowVisible(true);
       host.SetScreenSaverRunning(true);
-      stats = EventLoop(show, display, output, host, options.EndsOnInput()).Run();
+      stats = EventLoop(show, display, output, host, options.EndsOnInput(), output_width, output_height).Run();
     }
     display.SetEventSink(nullptr);
     audio.Close();
