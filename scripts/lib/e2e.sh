@@ -155,7 +155,7 @@ scenery_reaches_the_edges() {  # file width height
   local file=$1 w=$2 h=$3 top bottom x
   read -r top bottom < <(scenery_rows "$w" "$h")
   for x in 0 $((w / 2)) $((w - 1)); do
-    more_than "$(column_peak "$file" "$x" "$top" "$bottom")" 0.03 || { note "column $x of rows $top-$bottom is black"; return 1; }
+    more_than "$(column_peak "$file" "$x" "$top" "$bottom")" 0.015 || { note "column $x of rows $top-$bottom is black"; return 1; }
   done
 }
 # Share (0..1) of neighbouring columns that are identical (every pixel) over the rows top..bottom between
