@@ -57,6 +57,15 @@ int32_t ButtonOf(UINT message, WPARAM wparam) {
   }
 }
 
+// Milliseconds since this process was created (0 if the system cannot say).
+std::int64_t MsSinceProcessStart() {
+  FILETIME created{}, exited{}, kernel{}, user{}, now{};
+  if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0;
+  GetSystemTimeAsFileTime(&now);
+  const auto ticks = [](const FILETIME& t) { return (std::int64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+  return (ticks(now) - ticks(created)) / 10'000;  // 100-nanosecond units
+}
+
 // The screen the show covers, in physical pixels (the program is DPI aware).
 RECT ScreenRect() {
   RECT screen{};
@@ -177,6 +186,10 @@ void ShowSession::Run() {
     if (ended_ || !IsWindow(window_)) break;
     // Input that came before a quit is still the show's.
     const ShowDriver::Step step = driver_->Advance(DriverNow());
+    if (config_.trace.enabled() && !first_frame_traced_ && driver_->frames() > 0) {
+      first_frame_traced_ = true;
+      config_.trace.Line("first frame after " + std::to_string(MsSinceProcessStart()) + " ms");
+    }
     if (config_.trace.enabled() && NowUs() - report_start >= 10'000'000) {
       const std::int64_t ms = (NowUs() - report_start) / 1000;
       config_.trace.Line("frames " + std::to_string(driver_->frames() - report_frames) + " in " +

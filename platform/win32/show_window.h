@@ -105,6 +105,7 @@ class ShowSession : public Host, public Clock {
   bool loaded_ = false;
   bool ended_ = false;
   bool period_raised_ = false;
+  bool first_frame_traced_ = false;
 };
 
 }  // namespace lumivane::win32
