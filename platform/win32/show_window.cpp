@@ -186,11 +186,13 @@ void ShowSession::Run() {
     if (ended_ || !IsWindow(window_)) break;
     // Input that came before a quit is still the show's.
     const ShowDriver::Step step = driver_->Advance(DriverNow());
-    if (config_.trace.enabled() && !first_frame_traced_ && driver_->frames() > 0) {
-      first_frame_traced_ = true;
-      config_.trace.Line("first frame after " + std::to_string(MsSinceProcessStart()) + " ms");
-    }
+    if (first_frame_ms_ < 0 && driver_->frames() > 0) first_frame_ms_ = MsSinceProcessStart();
     if (config_.trace.enabled() && NowUs() - report_start >= 10'000'000) {
+      // Written with the first report, not as it happens: a short run's trace stays as it was.
+      if (!first_frame_traced_ && first_frame_ms_ >= 0) {
+        config_.trace.Line("first frame after " + std::to_string(first_frame_ms_) + " ms");
+        first_frame_traced_ = true;
+      }
       const std::int64_t ms = (NowUs() - report_start) / 1000;
       config_.trace.Line("frames " + std::to_string(driver_->frames() - report_frames) + " in " +
                          std::to_string(ms) + " ms, " +

@@ -105,6 +105,9 @@ class ShowSession : public Host, public Clock {
   bool loaded_ = false;
   bool ended_ = false;
   bool period_raised_ = false;
+  // When the first frame came, in ms from the process's creation (-1: not yet), and whether the
+  // trace has it.
+  std::int64_t first_frame_ms_ = -1;
   bool first_frame_traced_ = false;
 };
 
