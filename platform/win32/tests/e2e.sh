@@ -282,7 +282,7 @@ t_w=$(trace_of wide)
 if wait_for 90 has_line "$t_w" "ssr true"; then
   check "the window covers the 1920 x 1080 screen" has_line "$t_w" "shown 1920x1080"
   wait_for 20 screen_lit "$work/wide1.png"
-  # The frame after the first airburst's rise: the scenery and the sky both drawn.
+  # A few seconds in: the scenery and the first rockets drawn.
   sleep 3
   shot "$work/wide.png"
   check "1920 x 1080: no black bars beside or below the scenery" scenery_reaches_the_edges "$work/wide.png" 1920 1080
@@ -290,8 +290,6 @@ if wait_for 90 has_line "$t_w" "ssr true"; then
   repeats=$(repeated_columns "$work/wide.png" 720 1200 "$top" "$bottom")
   check "1920 x 1080: drawn at the screen's resolution, not stretched ($repeats of neighbouring columns repeat)" \
     awk -v r="$repeats" 'BEGIN { exit !(r < 0.15) }'
-  first_line=$(grep '^first frame after ' "$t_w" | head -n 1)
-  [ -n "$first_line" ] && note "measured at 1920 x 1080: $first_line (from the process's creation)"
   pid=""
   for p in $(pgrep -f 'lumivane\.scr /s'); do
     if tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX"; then pid=$p; fi
@@ -307,6 +305,9 @@ if wait_for 90 has_line "$t_w" "ssr true"; then
   fi
   frames_line=$(grep '^frames ' "$t_w" | tail -n 1)
   [ -n "$frames_line" ] && note "measured at 1920 x 1080: $frames_line"
+  # Traced with the first frame-rate report, ten seconds in.
+  first_line=$(grep '^first frame after ' "$t_w" | head -n 1)
+  [ -n "$first_line" ] && note "measured at 1920 x 1080: $first_line (from the process's creation)"
   xdotool key space
   check "1920 x 1080: a key ends the show" wait_for 10 ended
 else
