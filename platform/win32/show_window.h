@@ -52,6 +52,7 @@ class ShowSession : public Host, public Clock {
   // The hidden show window exists from construction (null if it could not be made).
   HWND window() const { return window_; }
   Show& show() { return *show_; }
+  const SoftwareDisplay& display() const { return *display_; }
 
   // Runs the show's load. Returns false when the load ended the show.
   bool Load();

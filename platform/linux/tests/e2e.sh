@@ -185,7 +185,12 @@ wide_screen() {  # width height
   start_x "${w}x${h}x24"
   local server=$e2e_xvfb_pid
   start_show "$TMP/wide.log" --stats
-  check "$w x $h: the show draws a picture" wait_picture "$shot_file"
+  if ! wait_picture "$shot_file"; then
+    fail "$w x $h: the show draws a picture (alive: $(pid_alive "$SHOW_PID" && echo yes || echo no))"
+    sed 's/^/     /' "$TMP/wide.log"
+  else
+    pass "$w x $h: the show draws a picture"
+  fi
   check "$w x $h: no black bars beside or below the scenery" scenery_reaches_the_edges "$shot_file" "$w" "$h"
   read -r top bottom < <(scenery_rows "$w" "$h")
   # The middle of the scene, where the background itself is (not its side pieces).
