@@ -261,7 +261,8 @@ void FreeTypeText::RenderText(Image& target, const std::string& text, int32_t x,
   // a line wholly above or below the clip draws nothing
   if (baseline + descent + 1 < top || std::int64_t(y) >= bottom) return;
 
-  const std::int64_t pen = LayOut(text, x, baseline, right, [&](const Glyph& g, std::int64_t gx, std::int64_t gy) {
+  // a glyph whose pen lies past the clip may still reach back into it by less than its size
+  const std::int64_t pen = LayOut(text, x, baseline, right + m.pixel_size, [&](const Glyph& g, std::int64_t gx, std::int64_t gy) {
     if (gx >= right || gx + g.width <= left || gy >= bottom || gy + g.height <= top) return;
     const int cx0 = int(std::max<std::int64_t>(0, left - gx));
     const int cx1 = int(std::min<std::int64_t>(g.width, right - gx));

@@ -280,6 +280,21 @@ TEST_F(ScaledDisplayTest, AnUnchangedSpriteMovingFarIsRedrawnInBothPlaces) {
   display.Draw(id);
   display.Flip();
   EXPECT_EQ(presenter.changed, (std::vector<PixelRect>{{0, 0, 80, 60}}));
+  // so does a new output size, or a host asking for the picture, even when the frame repeats
+  const int before = presenter.presents;
+  display.SetOutputSize(120, 90);
+  display.Fill(MakeRgb(0, 255, 0));
+  display.Draw(id);
+  display.Flip();
+  EXPECT_EQ(presenter.presents, before + 1);
+  EXPECT_EQ(presenter.changed, (std::vector<PixelRect>{{0, 0, 120, 90}}));
+  EXPECT_EQ(presenter.last.at(91, 7), kRed) << "the sprite at the new scale";
+  display.Invalidate();
+  display.Fill(MakeRgb(0, 255, 0));
+  display.Draw(id);
+  display.Flip();
+  EXPECT_EQ(presenter.presents, before + 2);
+  EXPECT_EQ(presenter.changed, (std::vector<PixelRect>{{0, 0, 120, 90}}));
 }
 
 TEST(MergeRectsTest, OverlapsMergeAndTheCountIsCapped) {
@@ -322,10 +337,21 @@ void WriteBmp(const fs::path& path, const Image& image) {
 struct CountingFiles : StdFileSource {
   std::map<std::string, int> reads;
   std::optional<std::vector<std::uint8_t>> ReadAll(const std::string& path) override {
-    ++reads[fs::path(path).lexically_relative(fs::temp_directory_path()).string()];
+    ++reads[fs::path(path).lexically_normal().lexically_relative(fs::temp_directory_path().lexically_normal()).string()];
     return StdFileSource::ReadAll(path);
   }
 };
+
+TEST(ScaledArtTest, ExistsTellsFilesFromFoldersAndMissingPaths) {
+  const fs::path dir = FixtureDir("exists");
+  WriteBmp(dir / "a.bmp", Image(1, 1));
+  std::ofstream(dir / "empty.bmp").close();
+  StdFileSource files;
+  const std::pair<fs::path, bool> cases[] = {
+      {dir / "a.bmp", true}, {dir / "empty.bmp", true}, {dir / "2x", false}, {dir / "missing.bmp", false}, {"", false}};
+  for (const auto& [path, exists] : cases) EXPECT_EQ(files.Exists(path.string()), exists) << path;
+  fs::remove_all(dir);
+}
 
 TEST(ScaledArtTest, TwinsAreChosenForTheScale) {
   const fs::path dir = FixtureDir("twins");
@@ -371,9 +397,9 @@ TEST(ScaledArtTest, TwinsAreChosenForTheScale) {
     EXPECT_EQ(at(4, 0), c.two) << c.output;
     EXPECT_EQ(at(0, 4), c.none) << c.output;
     // only the twin used is read
-    const std::string name = dir.filename().string();
-    EXPECT_EQ(files.reads.count(name + "/3x/all.bmp"), c.all == kBlue ? 1u : 0u) << c.output;
-    EXPECT_EQ(files.reads.count(name + "/2x/all.bmp"), c.all == kGreen ? 1u : 0u) << c.output;
+    const fs::path name = dir.filename();
+    EXPECT_EQ(files.reads.count((name / "3x" / "all.bmp").string()), c.all == kBlue ? 1u : 0u) << c.output;
+    EXPECT_EQ(files.reads.count((name / "2x" / "all.bmp").string()), c.all == kGreen ? 1u : 0u) << c.output;
   }
   fs::remove_all(dir);
 }

@@ -33,7 +33,9 @@ class FileSourceTest : public ::testing::Test {
 TEST_F(FileSourceTest, ReadsWholeFilesByUtf8Path) {
   WinFileSource files;
   const std::string bytes("BM\0\x01\xff\r\n\x1a tail", 12);
-  const auto got = files.ReadAll(Write(u8"pop1 \u00e9\u0416.wav", bytes));
+  const std::string path = Write(u8"pop1 \u00e9\u0416.wav", bytes);
+  EXPECT_TRUE(files.Exists(path));
+  const auto got = files.ReadAll(path);
   ASSERT_TRUE(got.has_value());
   EXPECT_EQ(std::string(got->begin(), got->end()), bytes);
 
@@ -54,6 +56,7 @@ TEST_F(FileSourceTest, UnreadablePathsGiveNothing) {
   for (const std::string& path : {std::string(), folder, folder + "\\missing.bmp",
                                   std::string("C:\\Ondrevik\\no\\such\\folder\\bg.bmp"), std::string("a\xFF.bmp")}) {
     EXPECT_FALSE(files.ReadAll(path).has_value()) << path;
+    EXPECT_FALSE(files.Exists(path)) << path;
   }
 }
 
