@@ -1,71 +1,117 @@
 #include "platform/win32/gdi_presenter.h"
 
 #include <algorithm>
-#include <cstdint>
+#include <cstring>
 
 namespace lumivane::win32 {
 
-FitBox FitKeepingAspect(int sw, int sh, int tw, int th) {
-  if (sw <= 0 || sh <= 0 || tw <= 0 || th <= 0) return {};
-  // Compare tw / th with sw / sh without rounding: the narrower side decides the scale.
-  FitBox box;
-  if (std::int64_t(tw) * sh <= std::int64_t(th) * sw) {
-    box.width = tw;
-    box.height = static_cast<int>((std::int64_t(tw) * sh + sw / 2) / sw);
-  } else {
-    box.height = th;
-    box.width = static_cast<int>((std::int64_t(th) * sw + sh / 2) / sh);
-  }
-  box.width = std::clamp(box.width, 1, tw);
-  box.height = std::clamp(box.height, 1, th);
-  box.x = (tw - box.width) / 2;
-  box.y = (th - box.height) / 2;
-  return box;
+namespace {
+
+// `r` cut to a picture of the given size; empty when nothing is left.
+RECT Clip(const PixelRect& r, int width, int height) {
+  RECT c{std::max(r.x, 0), std::max(r.y, 0), 0, 0};
+  // 64-bit ends: a rectangle near INT_MAX must not wrap round.
+  c.right = static_cast<LONG>(std::min<std::int64_t>(std::int64_t(r.x) + std::max(r.width, 0), width));
+  c.bottom = static_cast<LONG>(std::min<std::int64_t>(std::int64_t(r.y) + std::max(r.height, 0), height));
+  if (c.right <= c.left || c.bottom <= c.top) return {};
+  return c;
 }
 
-void GdiPresenter::Present(const Image& picture, const std::vector<PixelRect>& /*changed*/) {
+bool IsEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+}  // namespace
+
+GdiPresenter::~GdiPresenter() { Release(); }
+
+void GdiPresenter::Release() {
+  if (memory_dc_) {
+    SelectObject(memory_dc_, old_bitmap_);
+    DeleteDC(memory_dc_);
+  }
+  if (bitmap_) DeleteObject(bitmap_);
+  memory_dc_ = nullptr;
+  bitmap_ = nullptr;
+  old_bitmap_ = nullptr;
+  bits_ = nullptr;
+  width_ = height_ = 0;
+}
+
+bool GdiPresenter::Resize(int width, int height) {
+  Release();
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;  // rows top to bottom, as the Image keeps them
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  memory_dc_ = CreateCompatibleDC(nullptr);
+  if (!memory_dc_) return false;
+  void* bits = nullptr;
+  bitmap_ = CreateDIBSection(memory_dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!bitmap_ || !bits) {
+    Release();
+    return false;
+  }
+  old_bitmap_ = SelectObject(memory_dc_, bitmap_);
+  bits_ = static_cast<std::uint32_t*>(bits);
+  width_ = width;
+  height_ = height;
+  return true;
+}
+
+void GdiPresenter::Present(const Image& picture, const std::vector<PixelRect>& changed) {
   if (picture.empty() || picture.pixels.size() < std::size_t(picture.width) * std::size_t(picture.height)) {
     return;
   }
-  picture_.width = picture.width;
-  picture_.height = picture.height;
-  picture_.pixels.assign(picture.pixels.begin(), picture.pixels.end());
+  std::vector<RECT> parts;
+  if (picture.width != width_ || picture.height != height_) {
+    // A new size: none of the kept picture is of any use.
+    if (!Resize(picture.width, picture.height)) return;
+    parts.push_back({0, 0, width_, height_});
+  } else {
+    parts.reserve(changed.size());
+    for (const PixelRect& r : changed) {
+      const RECT c = Clip(r, width_, height_);
+      if (!IsEmpty(c)) parts.push_back(c);
+    }
+  }
+  if (parts.empty()) return;
+  for (const RECT& c : parts) {
+    const std::size_t row_bytes = std::size_t(c.right - c.left) * sizeof(std::uint32_t);
+    for (LONG y = c.top; y < c.bottom; ++y) {
+      const std::size_t at = std::size_t(y) * std::size_t(width_) + std::size_t(c.left);
+      std::memcpy(bits_ + at, picture.pixels.data() + at, row_bytes);
+    }
+  }
+  GdiFlush();  // GDI may still be reading the section from the last present
   if (!window_) return;
-  RECT client{};
-  GetClientRect(window_, &client);
   if (HDC dc = GetDC(window_)) {
-    Paint(dc, client.right - client.left, client.bottom - client.top);
+    for (const RECT& c : parts) {
+      BitBlt(dc, c.left, c.top, c.right - c.left, c.bottom - c.top, memory_dc_, c.left, c.top, SRCCOPY);
+    }
     ReleaseDC(window_, dc);
   }
 }
 
-void GdiPresenter::Paint(HDC dc, int width, int height) const {
-  if (width <= 0 || height <= 0) return;
+void GdiPresenter::Paint(HDC dc, const RECT& area) const {
+  if (IsEmpty(area)) return;
   const auto black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-  const FitBox box = FitKeepingAspect(picture_.width, picture_.height, width, height);
-  if (box.width == 0) {
-    RECT all{0, 0, width, height};
-    FillRect(dc, &all, black);
+  const RECT picture = Clip(PixelRect{area.left, area.top, area.right - area.left, area.bottom - area.top},
+                            width_, height_);
+  if (IsEmpty(picture) || !memory_dc_) {
+    FillRect(dc, &area, black);
     return;
   }
-  // Only the bars are filled, so the picture itself never flickers.
-  const RECT bars[4] = {{0, 0, width, box.y},
-                        {0, box.y + box.height, width, height},
-                        {0, box.y, box.x, box.y + box.height},
-                        {box.x + box.width, box.y, width, box.y + box.height}};
-  for (const RECT& r : bars) {
-    if (r.right > r.left && r.bottom > r.top) FillRect(dc, &r, black);
+  BitBlt(dc, picture.left, picture.top, picture.right - picture.left, picture.bottom - picture.top, memory_dc_,
+         picture.left, picture.top, SRCCOPY);
+  // Where the window reaches past the picture (a size change not yet composed): black, never
+  // the window's old contents. Only those strips are filled, so the picture never flickers.
+  const RECT strips[2] = {{std::max(area.left, picture.right), area.top, area.right, area.bottom},
+                          {area.left, std::max(area.top, picture.bottom), picture.right, area.bottom}};
+  for (const RECT& r : strips) {
+    if (!IsEmpty(r)) FillRect(dc, &r, black);
   }
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = picture_.width;
-  info.bmiHeader.biHeight = -picture_.height;  // rows top to bottom, as the Image keeps them
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  SetStretchBltMode(dc, COLORONCOLOR);
-  StretchDIBits(dc, box.x, box.y, box.width, box.height, 0, 0, picture_.width, picture_.height,
-                picture_.pixels.data(), &info, DIB_RGB_COLORS, SRCCOPY);
 }
 
 }  // namespace lumivane::win32

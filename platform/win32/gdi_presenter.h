@@ -1,36 +1,47 @@
-// Puts the finished 800 x 600 picture on the show window, scaled to the window with its aspect
-// kept: black bars fill the rest of a window of another shape.
+// Puts the finished picture on the show window one pixel for one pixel: the display composes at
+// the window's own size, so nothing is stretched. Only the rectangles that changed since the last
+// picture are copied and drawn.
 #pragma once
 
 #include <windows.h>
+
+#include <cstdint>
+#include <vector>
 
 #include "engines/image.h"
 #include "engines/services.h"
 
 namespace lumivane::win32 {
 
-struct FitBox {
-  int x = 0, y = 0, width = 0, height = 0;
-  bool operator==(const FitBox&) const = default;
-};
-
-// The largest box of the source's shape that fits the target, centred. Empty when either size
-// is not positive.
-FitBox FitKeepingAspect(int source_width, int source_height, int target_width, int target_height);
-
 class GdiPresenter : public Presenter {
  public:
   explicit GdiPresenter(HWND window = nullptr) : window_(window) {}
+  ~GdiPresenter() override;
+  GdiPresenter(const GdiPresenter&) = delete;
+  GdiPresenter& operator=(const GdiPresenter&) = delete;
   void set_window(HWND window) { window_ = window; }
 
-  // Keeps a copy (for repainting) and draws it at once on the window.
+  // Copies the changed parts into the kept picture (all of it when its size is new) and draws
+  // them at once on the window. A picture with fewer pixels than its size says is ignored.
   void Present(const Image& picture, const std::vector<PixelRect>& changed) override;
-  // Draws the last picture into `dc`, a client area of the given size; black before the first.
-  void Paint(HDC dc, int width, int height) const;
+  // Draws `area` of the last picture into `dc` at the same place; black where there is no picture
+  // (beyond its size, or before the first).
+  void Paint(HDC dc, const RECT& area) const;
+
+  int width() const { return width_; }
+  int height() const { return height_; }
 
  private:
+  bool Resize(int width, int height);
+  void Release();
+
   HWND window_;
-  Image picture_;
+  // The last picture, in a DIB section so GDI can blit parts of it without converting.
+  HDC memory_dc_ = nullptr;
+  HBITMAP bitmap_ = nullptr;
+  HGDIOBJ old_bitmap_ = nullptr;
+  std::uint32_t* bits_ = nullptr;
+  int width_ = 0, height_ = 0;
 };
 
 }  // namespace lumivane::win32

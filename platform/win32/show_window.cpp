@@ -57,6 +57,22 @@ int32_t ButtonOf(UINT message, WPARAM wparam) {
   }
 }
 
+// Milliseconds since this process was created (0 if the system cannot say).
+std::int64_t MsSinceProcessStart() {
+  FILETIME created{}, exited{}, kernel{}, user{}, now{};
+  if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0;
+  GetSystemTimeAsFileTime(&now);
+  const auto ticks = [](const FILETIME& t) { return (std::int64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+  return (ticks(now) - ticks(created)) / 10'000;  // 100-nanosecond units
+}
+
+// The screen the show covers, in physical pixels (the program is DPI aware).
+RECT ScreenRect() {
+  RECT screen{};
+  GetWindowRect(GetDesktopWindow(), &screen);
+  return screen;
+}
+
 }  // namespace
 
 ShowSession::ShowSession(HINSTANCE instance, ShowConfig config)
@@ -67,11 +83,15 @@ ShowSession::ShowSession(HINSTANCE instance, ShowConfig config)
   random_.Seed(seed);
 
   if (RegisterShowClass(instance_)) {
-    window_ = CreateWindowExW(0, kShowWindowClass, L"Lumivane", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+    // Made at the screen's size, so the display composes at that size from its first frame.
+    const RECT screen = ScreenRect();
+    window_ = CreateWindowExW(0, kShowWindowClass, L"Lumivane", WS_POPUP, screen.left, screen.top,
+                              screen.right - screen.left, screen.bottom - screen.top, nullptr, nullptr,
                               instance_, this);
   }
   presenter_.set_window(window_);
   display_ = std::make_unique<SoftwareDisplay>(*this, files_, presenter_, &text_);
+  FollowClientSize();
   mixer_ = std::make_unique<Mixer>(files_, kAudioRate, kAudioChannels);
   show_ = std::make_unique<Show>(*this, *display_, *mixer_, *config_.store, random_, config_.asset_folder);
   driver_ = std::make_unique<ShowDriver>(*show_, kFramesPerSecond);
@@ -120,10 +140,18 @@ bool ShowSession::Load() {
   return true;
 }
 
+void ShowSession::FollowClientSize() {
+  if (!window_ || !display_) return;
+  RECT client{};
+  GetClientRect(window_, &client);
+  // A window shrunk to nothing keeps the last size: there is nothing to compose for.
+  if (client.right > 0 && client.bottom > 0) display_->SetOutputSize(client.right, client.bottom);
+}
+
 void ShowSession::ShowFullScreen() {
   if (!window_) return;
-  RECT desktop{};
-  GetWindowRect(GetDesktopWindow(), &desktop);
+  const RECT desktop = ScreenRect();
+  // The resize that follows tells the display its new size (WM_SIZE).
   SetWindowPos(window_, HWND_TOPMOST, 0, 0, desktop.right, desktop.bottom, SWP_SHOWWINDOW);
   SetForegroundWindow(window_);
   SetFocus(window_);
@@ -158,7 +186,13 @@ void ShowSession::Run() {
     if (ended_ || !IsWindow(window_)) break;
     // Input that came before a quit is still the show's.
     const ShowDriver::Step step = driver_->Advance(DriverNow());
+    if (first_frame_ms_ < 0 && driver_->frames() > 0) first_frame_ms_ = MsSinceProcessStart();
     if (config_.trace.enabled() && NowUs() - report_start >= 10'000'000) {
+      // Written with the first report, not as it happens: a short run's trace stays as it was.
+      if (!first_frame_traced_ && first_frame_ms_ >= 0) {
+        config_.trace.Line("first frame after " + std::to_string(first_frame_ms_) + " ms");
+        first_frame_traced_ = true;
+      }
       const std::int64_t ms = (NowUs() - report_start) / 1000;
       config_.trace.Line("frames " + std::to_string(driver_->frames() - report_frames) + " in " +
                          std::to_string(ms) + " ms, " +
@@ -220,13 +254,21 @@ LRESULT ShowSession::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_PAINT: {
       PAINTSTRUCT ps;
       if (HDC dc = BeginPaint(window_, &ps)) {
-        RECT client{};
-        GetClientRect(window_, &client);
-        presenter_.Paint(dc, client.right, client.bottom);
+        presenter_.Paint(dc, ps.rcPaint);
         EndPaint(window_, &ps);
       }
       return 0;
     }
+    case WM_SIZE:
+      FollowClientSize();
+      return 0;
+    case WM_DISPLAYCHANGE:
+      // A new screen size: cover it again; the resize brings the display along.
+      if (IsWindowVisible(window_)) {
+        const RECT desktop = ScreenRect();
+        SetWindowPos(window_, HWND_TOPMOST, 0, 0, desktop.right, desktop.bottom, SWP_NOACTIVATE);
+      }
+      return 0;
     case WM_DESTROY:
       PostQuitMessage(0);
       return 0;

@@ -52,6 +52,7 @@ class ShowSession : public Host, public Clock {
   // The hidden show window exists from construction (null if it could not be made).
   HWND window() const { return window_; }
   Show& show() { return *show_; }
+  const SoftwareDisplay& display() const { return *display_; }
 
   // Runs the show's load. Returns false when the load ended the show.
   bool Load();
@@ -86,6 +87,8 @@ class ShowSession : public Host, public Clock {
   bool Running() const { return loaded_ && !ended_; }
   void StopAudio();
   void OnMouseMessage(UINT message, WPARAM wparam, LPARAM lparam);
+  // Tells the display the window's client size: it composes at exactly that many pixels.
+  void FollowClientSize();
 
   HINSTANCE instance_;
   ShowConfig config_;
@@ -103,6 +106,10 @@ class ShowSession : public Host, public Clock {
   bool loaded_ = false;
   bool ended_ = false;
   bool period_raised_ = false;
+  // When the first frame came, in ms from the process's creation (-1: not yet), and whether the
+  // trace has it.
+  std::int64_t first_frame_ms_ = -1;
+  bool first_frame_traced_ = false;
 };
 
 }  // namespace lumivane::win32

@@ -137,3 +137,37 @@ need_files() {
   local f
   for f in "$@"; do [ -f "$f" ] || abort "missing $f"; done
 }
+
+# A show composed at the screen's own size: the 800 x 600 scene scaled by s = min(W/800, H/600),
+# centred, the background's rows (logical 200 to 600) widened by its side pieces to the screen's
+# edges. Prints "top bottom" of those rows in screen pixels, two pixels in from each end.
+scenery_rows() {  # width height
+  awk -v w="$1" -v h="$2" 'BEGIN { s = w / 800 < h / 600 ? w / 800 : h / 600; oy = (h - 600 * s) / 2
+    printf "%d %d\n", oy + 200 * s + 2, oy + 600 * s - 2 }'
+}
+# Brightest value (0..1) of one column of a picture between two rows.
+column_peak() {  # file x top bottom
+  convert "$1" -crop "1x$(($4 - $3))+$2+$3" +repage -colorspace gray -format "%[fx:maxima]" info: 2>/dev/null || echo 0
+}
+# No black bars: the leftmost, middle and rightmost columns of the scenery rows each hold
+# something lit. A letterboxed picture leaves the outer columns black from top to bottom.
+scenery_reaches_the_edges() {  # file width height
+  local file=$1 w=$2 h=$3 top bottom x
+  read -r top bottom < <(scenery_rows "$w" "$h")
+  for x in 0 $((w / 2)) $((w - 1)); do
+    more_than "$(column_peak "$file" "$x" "$top" "$bottom")" 0.015 || { note "column $x of rows $top-$bottom is black"; return 1; }
+  done
+}
+# Share (0..1) of neighbouring columns that are identical (every pixel) over the rows top..bottom between
+# columns x0 and x1. An 800-pixel-wide picture stretched (nearest pixel) to W columns repeats
+# 1 - 800 / W of them (0.44 at 1440); a picture drawn at its own size, with detail in every
+# column, repeats few.
+repeated_columns() {  # file x0 x1 top bottom
+  local file=$1 x0=$2 x1=$3 top=$4 bottom=$5 w
+  w=$(($3 - $2))
+  convert "$file" -crop "$((w - 1))x$((bottom - top))+$x0+$top" +repage \
+    \( "$file" -crop "$((w - 1))x$((bottom - top))+$((x0 + 1))+$top" +repage \) \
+    -compose difference -composite -colorspace gray -threshold 0 -scale "$((w - 1))x1!" -depth 16 txt:- 2>/dev/null |
+    awk -F'[()]' 'NR > 1 { n++; split($2, v, ","); if (v[1] + 0 == 0) same++ }
+                  END { printf "%.3f\n", n ? same / n : 1 }'
+}

@@ -1,9 +1,8 @@
 #include "platform/linux/sdl/sdl_output.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
-
-#include "platform/linux/letterbox.h"
 
 namespace lumivane {
 namespace {
@@ -42,8 +41,7 @@ SdlOutput::~SdlOutput() {
   if (window_) SDL_DestroyWindow(window_);
 }
 
-bool SdlOutput::Open(WindowKind kind, std::uint64_t foreign, int logical_width, int logical_height,
-                     std::string& error) {
+bool SdlOutput::Open(WindowKind kind, std::uint64_t foreign, int width, int height, std::string& error) {
   foreign_ = kind == WindowKind::kForeign;
   visible_ = foreign_;  // our own windows start hidden; the show reveals them once loaded
   if (foreign_) {
@@ -51,15 +49,25 @@ bool SdlOutput::Open(WindowKind kind, std::uint64_t foreign, int logical_width, 
   } else {
     Uint32 flags = SDL_WINDOW_HIDDEN;
     flags |= kind == WindowKind::kFullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : SDL_WINDOW_RESIZABLE;
-    window_ = SDL_CreateWindow("Lumivane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, logical_width,
-                               logical_height, flags);
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+    SDL_Rect screen{};
+    if (kind == WindowKind::kFullScreen && SDL_GetDisplayBounds(0, &screen) == 0 && screen.w > 0 && screen.h > 0) {
+      // Made at the screen's place and size: without a window manager to carry out the
+      // full-screen request, the window would otherwise stay at its first size while SDL
+      // hands out a surface of the screen's size.
+      x = screen.x;
+      y = screen.y;
+      width = screen.w;
+      height = screen.h;
+    }
+    window_ = SDL_CreateWindow("Lumivane", x, y, width, height, flags);
   }
   if (!window_) {
     error = SDL_GetError();
     return false;
   }
   // A foreign window's visual is not ours to choose; its surface works with any.
-  if (!foreign_ && !SoftwareWanted() && !OpenRenderer(logical_width, logical_height)) {
+  if (!foreign_ && !SoftwareWanted() && !OpenRenderer()) {
     if (renderer_) SDL_DestroyRenderer(renderer_);
     renderer_ = nullptr;
   }
@@ -70,31 +78,49 @@ bool SdlOutput::Open(WindowKind kind, std::uint64_t foreign, int logical_width, 
   return true;
 }
 
-bool SdlOutput::OpenRenderer(int logical_width, int logical_height) {
+bool SdlOutput::OpenRenderer() {
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
   if (!renderer_) return false;
   // A renderer named in SDL_RENDER_DRIVER by the user stays, whatever it costs.
   const char* chosen = SDL_getenv("SDL_RENDER_DRIVER");
   if (!(chosen && *chosen) && IsSoftwareGl(GlRendererString(renderer_))) return false;
-  SDL_RenderSetLogicalSize(renderer_, logical_width, logical_height);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  // 0x00RRGGBB words, as the engine's pictures hold them.
-  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, logical_width,
-                               logical_height);
-  texture_w_ = logical_width;
-  texture_h_ = logical_height;
-  return texture_ != nullptr;
+  return true;  // the texture is made at the first picture's size
 }
 
-void SdlOutput::Present(const Image& picture, const std::vector<PixelRect>& /*changed*/) {
+void SdlOutput::PixelSize(int& width, int& height) const {
+  width = height = 0;
+  if (!window_) return;
+  if (renderer_) {
+    SDL_GetRendererOutputSize(renderer_, &width, &height);
+  } else if (SDL_Surface* surface = SDL_GetWindowSurface(window_)) {
+    // The surface is what the pictures are copied into; SDL makes it anew at each new size.
+    width = surface->w;
+    height = surface->h;
+  } else {
+    SDL_GetWindowSize(window_, &width, &height);
+  }
+}
+
+void SdlOutput::Present(const Image& picture, const std::vector<PixelRect>& changed) {
   if (!window_ || picture.empty() || picture.pixels.size() < std::size_t(picture.width) * picture.height) return;
-  if (renderer_) PresentTexture(picture);
-  else PresentSurface(picture);
+  // The changed rectangles cut to the picture; empty ones dropped.
+  std::vector<SDL_Rect> parts;
+  parts.reserve(changed.size());
+  for (const PixelRect& r : changed) {
+    const int x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
+    const int x1 = int(std::min<std::int64_t>(std::int64_t(r.x) + std::max(r.width, 0), picture.width));
+    const int y1 = int(std::min<std::int64_t>(std::int64_t(r.y) + std::max(r.height, 0), picture.height));
+    if (x1 > x0 && y1 > y0) parts.push_back({x0, y0, x1 - x0, y1 - y0});
+  }
+  if (renderer_) PresentTexture(picture, parts);
+  else PresentSurface(picture, parts);
   if (presents_++ == 0) first_present_ms_ = MonotonicMs();
 }
 
-void SdlOutput::PresentTexture(const Image& picture) {
-  if (!texture_ || texture_w_ != picture.width || texture_h_ != picture.height) {
+void SdlOutput::PresentTexture(const Image& picture, const std::vector<SDL_Rect>& parts) {
+  const bool fresh = !texture_ || texture_w_ != picture.width || texture_h_ != picture.height;
+  if (fresh) {
     if (texture_) SDL_DestroyTexture(texture_);
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, picture.width,
                                  picture.height);
@@ -102,13 +128,26 @@ void SdlOutput::PresentTexture(const Image& picture) {
     texture_h_ = picture.height;
     if (!texture_) return;
   }
-  SDL_UpdateTexture(texture_, nullptr, picture.pixels.data(), picture.width * 4);
+  // The texture keeps what it was given: only the changed parts need sending.
+  if (fresh) {
+    SDL_UpdateTexture(texture_, nullptr, picture.pixels.data(), picture.width * 4);
+  } else {
+    for (const SDL_Rect& r : parts) {
+      SDL_UpdateTexture(texture_, &r, picture.pixels.data() + std::size_t(r.y) * picture.width + r.x,
+                        picture.width * 4);
+    }
+    if (parts.empty() && surface_ready_) return;
+  }
   SDL_RenderClear(renderer_);  // the back buffer's contents are undefined after a present
-  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  // One pixel for one from the top-left; a window larger than the picture (a resize the display
+  // has not caught up with) stays black beyond it.
+  const SDL_Rect place{0, 0, picture.width, picture.height};
+  SDL_RenderCopy(renderer_, texture_, nullptr, &place);
   SDL_RenderPresent(renderer_);
+  surface_ready_ = true;
 }
 
-void SdlOutput::PresentSurface(const Image& picture) {
+void SdlOutput::PresentSurface(const Image& picture, const std::vector<SDL_Rect>& parts) {
   // SDL hands out a new surface after the window's size changes.
   SDL_Surface* target = SDL_GetWindowSurface(window_);
   if (!target) return;
@@ -118,19 +157,23 @@ void SdlOutput::PresentSurface(const Image& picture) {
                                                            SDL_PIXELFORMAT_RGB888);
   if (!source) return;
   SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
-  const Rect fit = Letterbox(picture.width, picture.height, target->w, target->h);
-  SDL_Rect place{fit.x, fit.y, fit.w, fit.h};
-  const bool whole = fit.x == 0 && fit.y == 0 && fit.w == target->w && fit.h == target->h;
-  if (!surface_ready_ && !whole) SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
-  if (fit.w == picture.width && fit.h == picture.height) SDL_BlitSurface(source, nullptr, target, &place);
-  else SDL_BlitScaled(source, nullptr, target, &place);
-  SDL_FreeSurface(source);
-  if (surface_ready_) {
-    SDL_UpdateWindowSurfaceRects(window_, &place, 1);
-  } else {
+  const bool whole = !surface_ready_ || target->w != picture.width || target->h != picture.height;
+  if (whole) {
+    // The window's contents are unknown: all of the picture goes, black where it does not reach.
+    if (target->w > picture.width || target->h > picture.height)
+      SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+    SDL_Rect all{0, 0, picture.width, picture.height};
+    SDL_BlitSurface(source, nullptr, target, &all);
     SDL_UpdateWindowSurface(window_);
     surface_ready_ = true;
+  } else if (!parts.empty()) {
+    for (const SDL_Rect& r : parts) {
+      SDL_Rect from = r, to = r;
+      SDL_BlitSurface(source, &from, target, &to);
+    }
+    SDL_UpdateWindowSurfaceRects(window_, parts.data(), int(parts.size()));
   }
+  SDL_FreeSurface(source);
 }
 
 std::string SdlOutput::path_name() const {

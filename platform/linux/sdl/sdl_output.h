@@ -1,17 +1,18 @@
 // The show's window on SDL2: a full-screen, ordinary or foreign (embedded) window showing each
-// finished 800 x 600 picture scaled with its aspect kept.
+// finished picture one pixel for one: the display composes at the window's own pixel size
+// (PixelSize), so nothing is scaled here. Only the rectangles that changed are copied.
 //
-// Two ways to the screen. With a graphics processor: a streaming texture, updated each frame
-// and scaled by the renderer (SDL_RenderSetLogicalSize). Without one (Xvfb, a remote display, a
-// foreign window whose visual is not ours): the picture is blitted straight into the window's
-// own surface, which SDL puts on the X server through shared memory; that is one copy of the
-// picture per frame where a software renderer would make two.
+// Two ways to the screen. With a graphics processor: a streaming texture of the window's size,
+// its changed parts updated each frame. Without one (Xvfb, a remote display, a foreign window
+// whose visual is not ours): the changed parts are blitted straight into the window's own
+// surface, and only they are sent to the X server (through shared memory).
 #pragma once
 
 #include <SDL.h>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engines/services.h"
 #include "platform/linux/linux_host.h"
@@ -27,8 +28,9 @@ class SdlOutput : public HostWindow, public Presenter {
   SdlOutput& operator=(const SdlOutput&) = delete;
   ~SdlOutput() override;
 
-  // `foreign` is the X window to draw into for kForeign. False with `error` set on failure.
-  bool Open(WindowKind kind, std::uint64_t foreign, int logical_width, int logical_height, std::string& error);
+  // `foreign` is the X window to draw into for kForeign; a window of our own starts at width x
+  // height (a full-screen one then takes the screen's size). False with `error` set on failure.
+  bool Open(WindowKind kind, std::uint64_t foreign, int width, int height, std::string& error);
 
   // HostWindow
   void ShowCursor(bool show) override;
@@ -38,8 +40,10 @@ class SdlOutput : public HostWindow, public Presenter {
   // Presenter
   void Present(const Image& picture, const std::vector<PixelRect>& changed) override;
 
-  // The window's size changed: the bars beside the picture need drawing again.
+  // The window lost its contents (exposed, resized, shown): the next present sends all of it.
   void WindowResized() { surface_ready_ = false; }
+  // The window's drawable size in pixels; 0 x 0 before Open.
+  void PixelSize(int& width, int& height) const;
 
   SDL_Window* window() const { return window_; }
   // How pictures reach the screen: the renderer's name, or "surface".
@@ -49,15 +53,15 @@ class SdlOutput : public HostWindow, public Presenter {
   double first_present_ms() const { return first_present_ms_; }
 
  private:
-  bool OpenRenderer(int logical_width, int logical_height);
-  void PresentTexture(const Image& picture);
-  void PresentSurface(const Image& picture);
+  bool OpenRenderer();
+  void PresentTexture(const Image& picture, const std::vector<SDL_Rect>& parts);
+  void PresentSurface(const Image& picture, const std::vector<SDL_Rect>& parts);
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;  // null: the surface path
   SDL_Texture* texture_ = nullptr;
   int texture_w_ = 0, texture_h_ = 0;
-  bool surface_ready_ = false;        // the surface path's bars are drawn for this size
+  bool surface_ready_ = false;        // the window shows the last picture presented
   bool foreign_ = false;
   bool visible_ = true;
   std::uint64_t presents_ = 0;

@@ -95,16 +95,21 @@ struct Stats {
 
 class EventLoop {
  public:
-  EventLoop(Show& show, SoftwareDisplay& display, SdlOutput& output, LinuxHost& host, bool ends_on_input)
+  // `width` x `height`: the output size the display was given before the load.
+  EventLoop(Show& show, SoftwareDisplay& display, SdlOutput& output, LinuxHost& host, bool ends_on_input, int width,
+            int height)
       : show_(show), display_(display), output_(output), host_(host), ends_on_input_(ends_on_input),
-        driver_(show, kFramesPerSecond) {}
+        driver_(show, kFramesPerSecond), width_(width), height_(height) {}
 
   Stats Run() {
+    FollowWindowSize();
     driver_.Start(DriverNow(), PointerOnScreen());
     while (!host_.end_requested()) {
       SDL_Event e;
       while (!host_.end_requested() && SDL_PollEvent(&e)) Dispatch(e);
       if (host_.end_requested()) break;
+      // A foreign window's owner may resize it without SDL telling us; asking costs nothing.
+      FollowWindowSize();
       if (ForeignWindowGone()) {
         // The window we drew into was destroyed by its owner: nothing left to show.
         show_.CloseDown();
@@ -126,6 +131,7 @@ class EventLoop {
           output_.WindowResized();
           // The window lost its picture; the display must present the next frame even if unchanged.
           display_.Invalidate();
+          FollowWindowSize();
         }
         break;
       case SDL_QUIT:
@@ -149,12 +155,24 @@ class EventLoop {
     }
   }
 
+  // The display composes at the window's own pixel size.
+  void FollowWindowSize() {
+    int width = 0, height = 0;
+    output_.PixelSize(width, height);
+    // A window shrunk to nothing keeps the last size: there is nothing to compose for.
+    if (width <= 0 || height <= 0 || (width == width_ && height == height_)) return;
+    width_ = width;
+    height_ = height;
+    display_.SetOutputSize(width, height);
+  }
+
   Show& show_;
   SoftwareDisplay& display_;
   SdlOutput& output_;
   LinuxHost& host_;
   bool ends_on_input_;
   ShowDriver driver_;
+  int width_, height_;  // the output size the display was last given
 };
 
 WindowKind KindFor(LinuxMode mode) {
@@ -210,6 +228,11 @@ int RunSdlShow(const LinuxOptions& options, double started_ms) {
     StdFileSource files;
     FreeTypeText text;
     SoftwareDisplay display(clock, files, output, &text);
+    // Composed at the window's own size from the first frame on (a full-screen window already
+    // has the screen's size here).
+    int output_width = 0, output_height = 0;
+    output.PixelSize(output_width, output_height);
+    if (output_width > 0 && output_height > 0) display.SetOutputSize(output_width, output_height);
     Mixer mixer(files, kAudioRate, 2);
     SdlAudio audio;
     if (options.PlaysSound() &&
@@ -231,7 +254,7 @@ int RunSdlShow(const LinuxOptions& options, double started_ms) {
     if (!host.end_requested()) {
       host.SetWindowVisible(true);
       host.SetScreenSaverRunning(true);
-      stats = EventLoop(show, display, output, host, options.EndsOnInput()).Run();
+      stats = EventLoop(show, display, output, host, options.EndsOnInput(), output_width, output_height).Run();
     }
     display.SetEventSink(nullptr);
     audio.Close();

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # End-to-end checks of the Linux program in its own Xvfb display.
 # Usage: e2e.sh <native-build-dir> <assets-dir> [--measure]
-# With --measure it also runs the show and XScreenSaver's fireworkx side by side for 20 s each
-# and prints CPU per frame, memory and time to the first frame (figures only, never a failure).
+# With --measure it also runs the show and XScreenSaver's fireworkx side by side for 20 s each,
+# at 800 x 600 and 2560 x 1440, and the show alone at 3840 x 2160, and prints CPU per frame, CPU
+# share, memory and time to the first frame (figures only, never a failure).
 set -u
 
 if [ $# -lt 2 ]; then
@@ -174,15 +175,65 @@ check "--window draws a picture" wait_picture "$TMP/w.png"
 kill -TERM "$SHOW_PID"
 check "--window: TERM ends it" ends_within "$SHOW_PID" 2
 
+# --- Screens of other shapes, each in an X server of its own: the show is composed at the
+# screen's own size, its scenery reaches the edges (no bars), and it is not the 800 x 600
+# picture stretched: in the background's rows nearly every column differs from its neighbour,
+# where stretching 800 columns to the scene's width repeats 1 - 800 / width of them.
+main_display=$DISPLAY
+wide_screen() {  # width height
+  local w=$1 h=$2 top bottom x0 x1 repeats shot_file="$TMP/wide_$1x$2.png"
+  start_x "${w}x${h}x24"
+  local server=$e2e_xvfb_pid
+  start_show "$TMP/wide.log" --stats
+  if ! wait_picture "$shot_file"; then
+    fail "$w x $h: the show draws a picture (alive: $(pid_alive "$SHOW_PID" && echo yes || echo no))"
+    sed 's/^/     /' "$TMP/wide.log"
+  else
+    pass "$w x $h: the show draws a picture"
+  fi
+  check "$w x $h: no black bars beside or below the scenery" scenery_reaches_the_edges "$shot_file" "$w" "$h"
+  read -r top bottom < <(scenery_rows "$w" "$h")
+  # The middle of the scene, where the background itself is (not its side pieces).
+  x0=$((w / 2 - w / 8))
+  x1=$((w / 2 + w / 8))
+  repeats=$(repeated_columns "$shot_file" "$x0" "$x1" "$top" "$bottom")
+  check "$w x $h: drawn at the screen's resolution, not stretched ($repeats of neighbouring columns repeat)" \
+    awk -v r="$repeats" 'BEGIN { exit !(r < 0.15) }'
+  kill -TERM "$SHOW_PID"
+  check "$w x $h: TERM ends it" ends_within "$SHOW_PID" 2
+  [ -n "${LUMIVANE_E2E_KEEP:-}" ] && cp "$shot_file" "$LUMIVANE_E2E_KEEP/" 2>/dev/null
+
+  # An ordinary window resized by its user is drawn at its new size the same way.
+  start_show "$TMP/wide_window.log" --window
+  local wid="" win_file="$TMP/window_$1x$2.png"
+  find_window() { wid=$(xdotool search --name '^Lumivane$' 2>/dev/null | head -n 1); [ -n "$wid" ]; }
+  if wait_for 10 find_window && wait_picture "$TMP/window_before.png" "$wid"; then
+    xdotool windowsize "$wid" 1000 400
+    window_redrawn() { shot "$win_file" "$wid" && [ "$(identify -format %w "$win_file")" = 1000 ] &&
+      scenery_reaches_the_edges "$win_file" 1000 400 >/dev/null; }
+    check "$w x $h: --window resized to 1000 x 400 is drawn to its edges" wait_for 10 window_redrawn
+  else
+    fail "$w x $h: --window did not draw"
+  fi
+  kill -TERM "$SHOW_PID"
+  ends_within "$SHOW_PID" 2
+  stop "$server"
+  export DISPLAY=$main_display
+}
+wide_screen 1920 1080
+
 # --- Side by side figures.
 proc_cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 proc_kb() { awk -v k="$2:" '$1 == k { print $2 }' "/proc/$1/status"; }
-if [ "$MEASURE" = 1 ]; then
-  SECONDS_RUN=20
-  HZ=$(getconf CLK_TCK)
-  note "measuring ${SECONDS_RUN} s each at 800 x 600"
+SECONDS_RUN=20
+HZ=$(getconf CLK_TCK)
+FWX=/usr/libexec/xscreensaver/fireworkx
+# The show alone for SECONDS_RUN in the current X server; prints its figures and sets SHOW_MS
+# (CPU per displayed frame) and SHOW_SHARE (CPU share of one core).
+measure_show() {  # label
   start_show "$TMP/m.log" --stats
   sleep "$SECONDS_RUN"
+  local ticks rss hwm frames presented first path
   ticks=$(proc_cpu_ticks "$SHOW_PID")
   rss=$(proc_kb "$SHOW_PID" VmRSS)
   hwm=$(proc_kb "$SHOW_PID" VmHWM)
@@ -194,30 +245,50 @@ if [ "$MEASURE" = 1 ]; then
   presented=$(sed -n 's/.* \([0-9]*\) presented.*/\1/p' "$TMP/m.log")
   first=$(sed -n 's/.*first frame after \([0-9-]*\) ms.*/\1/p' "$TMP/m.log")
   path=$(sed -n 's/.*, \([a-z0-9]*\) path$/\1/p' "$TMP/m.log")
-  show_ms=$(awk -v t="$ticks" -v hz="$HZ" -v f="${frames:-0}" 'BEGIN { printf "%.3f", f ? 1000 * t / hz / f : 0 }')
-  awk -v t="$ticks" -v hz="$HZ" -v f="${frames:-0}" -v s="$SECONDS_RUN" -v rss="$rss" -v hwm="$hwm" -v first="$first" -v r="$path" -v p="${presented:-0}" \
-    'BEGIN { cpu = t / hz; printf "     lumivane (%s path): %d frames (%d composed), %.1f fps, CPU %.2f s = %.1f%% of a core, %.3f ms CPU per frame, RSS %d kB (peak %d kB), first frame after %s ms\n", r, f, p, f / s, cpu, 100 * cpu / s, (f ? 1000 * cpu / f : 0), rss, hwm, first }' \
+  SHOW_MS=$(awk -v t="$ticks" -v hz="$HZ" -v f="${frames:-0}" 'BEGIN { printf "%.3f", f ? 1000 * t / hz / f : 0 }')
+  SHOW_SHARE=$(awk -v t="$ticks" -v hz="$HZ" -v s="$SECONDS_RUN" 'BEGIN { printf "%.4f", t / hz / s }')
+  awk -v l="$1" -v t="$ticks" -v hz="$HZ" -v f="${frames:-0}" -v s="$SECONDS_RUN" -v rss="$rss" -v hwm="$hwm" -v first="$first" -v r="$path" -v p="${presented:-0}" \
+    'BEGIN { cpu = t / hz; printf "     %s lumivane (%s path): %d frames (%d composed), %.1f fps, CPU %.2f s = %.1f%% of a core, %.3f ms CPU per frame, RSS %d kB (peak %d kB), first frame after %s ms\n", l, r, f, p, f / s, cpu, 100 * cpu / s, (f ? 1000 * cpu / f : 0), rss, hwm, first }' \
     | tee -a "$TMP/figures"
-  FWX=/usr/libexec/xscreensaver/fireworkx
-  if [ -x "$FWX" ]; then
-    : >"$TMP/fwx.count"
-    env LD_PRELOAD="$COUNTER_LIB" LUMIVANE_FRAME_COUNTER="$TMP/fwx.count" "$FWX" -root >/dev/null 2>&1 &
-    FWX_PID=$!
-    track "$FWX_PID"
-    sleep "$SECONDS_RUN"
-    ticks=$(proc_cpu_ticks "$FWX_PID")
-    rss=$(proc_kb "$FWX_PID" VmRSS)
-    hwm=$(proc_kb "$FWX_PID" VmHWM)
-    frames=$(od -An -t u8 "$TMP/fwx.count" 2>/dev/null | tr -d ' ')
-    kill -TERM "$FWX_PID"
-    awk -v t="$ticks" -v hz="$HZ" -v f="${frames:-0}" -v s="$SECONDS_RUN" -v rss="$rss" -v hwm="$hwm" -v mine="$show_ms" \
-      'BEGIN { cpu = t / hz; per = f ? 1000 * cpu / f : 0
-               printf "     fireworkx: %d pictures put, %.1f per second, CPU %.2f s = %.1f%% of a core, %.3f ms CPU per picture, RSS %d kB (peak %d kB)\n", f, f / s, cpu, 100 * cpu / s, per, rss, hwm
-               if (per > 0) printf "     CPU per frame, lumivane / fireworkx: %.2f\n", mine / per }' \
-      | tee -a "$TMP/figures"
-  else
+}
+# The hack on the root window of the same server for as long, and the two compared: CPU per
+# picture put on the screen and CPU share.
+measure_hack() {  # label
+  if [ ! -x "$FWX" ]; then
     note "$FWX not installed (package xscreensaver-data-extra); no comparison"
+    return
   fi
+  : >"$TMP/fwx.count"
+  env LD_PRELOAD="$COUNTER_LIB" LUMIVANE_FRAME_COUNTER="$TMP/fwx.count" "$FWX" -root >/dev/null 2>&1 &
+  local pid=$! ticks rss hwm frames
+  track "$pid"
+  sleep "$SECONDS_RUN"
+  ticks=$(proc_cpu_ticks "$pid")
+  rss=$(proc_kb "$pid" VmRSS)
+  hwm=$(proc_kb "$pid" VmHWM)
+  frames=$(od -An -t u8 "$TMP/fwx.count" 2>/dev/null | tr -d ' ')
+  stop "$pid"
+  awk -v l="$1" -v t="$ticks" -v hz="$HZ" -v f="${frames:-0}" -v s="$SECONDS_RUN" -v rss="$rss" -v hwm="$hwm" -v mine="$SHOW_MS" -v share="$SHOW_SHARE" \
+    'BEGIN { cpu = t / hz; per = f ? 1000 * cpu / f : 0
+             printf "     %s fireworkx: %d pictures put, %.1f per second, CPU %.2f s = %.1f%% of a core, %.3f ms CPU per picture, RSS %d kB (peak %d kB)\n", l, f, f / s, cpu, 100 * cpu / s, per, rss, hwm
+             if (per > 0) printf "     %s CPU per frame, lumivane / fireworkx: %.2f\n", l, mine / per
+             if (cpu > 0) printf "     %s CPU share, lumivane / fireworkx: %.2f\n", l, share * s / cpu }' \
+    | tee -a "$TMP/figures"
+}
+if [ "$MEASURE" = 1 ]; then
+  note "measuring ${SECONDS_RUN} s each at 800 x 600"
+  measure_show "800x600"
+  measure_hack "800x600"
+  for size in 2560x1440 3840x2160; do
+    start_x "${size}x24"
+    server=$e2e_xvfb_pid
+    note "measuring ${SECONDS_RUN} s each at $size"
+    measure_show "$size"
+    # At the largest size the figure wanted is the show's memory.
+    [ "$size" = 2560x1440 ] && measure_hack "$size"
+    stop "$server"
+    export DISPLAY=$main_display
+  done
   [ -n "${LUMIVANE_E2E_KEEP:-}" ] && cp "$TMP/figures" "$TMP/show.png" "$LUMIVANE_E2E_KEEP/" 2>/dev/null
 fi
 [ -n "${LUMIVANE_E2E_KEEP:-}" ] && cp "$TMP/show.png" "$TMP/e2.png" "$LUMIVANE_E2E_KEEP/" 2>/dev/null

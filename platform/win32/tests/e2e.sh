@@ -110,6 +110,12 @@ check "description string 1 is \"Lumivane\"" grep -qx "description Lumivane" "$w
 check "the preview picture is embedded, 153 x 115 in 256 colours" grep -qx "preview 153x115x8" "$work/resources.txt"
 check "an icon is embedded" grep -qx "icon yes" "$work/resources.txt"
 check "a version resource is embedded" grep -q "^version [0-9]" "$work/resources.txt"
+# DPI aware, so Windows does not stretch the show on scaled screens; the dialogs keep the common
+# controls they were made with.
+check "the manifest declares per-monitor DPI awareness (v2, then v1)" \
+  grep -qx "dpiAwareness PerMonitorV2, PerMonitor" "$work/resources.txt"
+check "the manifest declares the older per-monitor awareness too" grep -qix "dpiAware true/pm" "$work/resources.txt"
+check "the manifest asks for no other common controls" grep -qx "common controls none" "$work/resources.txt"
 
 note "--- show mode on a fresh prefix"
 check "fresh prefix has no settings" test -z "$(reg_value 'HKCU\Software\Lumivane\System' SetReg)"
@@ -146,7 +152,7 @@ if [ -n "$pid" ] && [ -r "/proc/$pid/stat" ]; then
   sleep 20
   c1=$(awk '{ print $14 + $15 }' "/proc/$pid/stat"); t1=$(date +%s%N)
   cpu=$(awk -v c="$((c1 - c0))" -v hz="$hz" -v ns="$((t1 - t0))" 'BEGIN { printf "%.1f", 100 * c / hz / (ns / 1e9) }')
-  note "measured: show process CPU $cpu % of one core over 20 s (800 x 600 shown at 1024 x 768)"
+  note "measured: show process CPU $cpu % of one core over 20 s (composed at 1024 x 768)"
   echo "$cpu" >"$work/cpu_percent.txt"
 fi
 shot "$work/show2.png"
@@ -265,5 +271,48 @@ tr -d '\r' <"$work/preview.log" | while IFS= read -r line; do note "$line"; done
 check "preview child covers the pane and ends with it" test "$pane_rc" -eq 0
 check "\"/p\" with no window number ends at once" run_saver preview_none 60 /p
 check "\"/p\" with a number that is no window ends at once" run_saver preview_bad 60 /p 123456
+
+note "--- a 16:9 screen (1920 x 1080): composed at the screen's own size"
+# Wine's desktop belongs to one X server: the prefix is ended and started again on the new one.
+end_wine_prefix
+start_x 1920x1080x24
+use_wine_prefix "$work/prefix"
+start_saver wide "$wine_assets" /s
+t_w=$(trace_of wide)
+if wait_for 90 has_line "$t_w" "ssr true"; then
+  check "the window covers the 1920 x 1080 screen" has_line "$t_w" "shown 1920x1080"
+  wait_for 20 screen_lit "$work/wide1.png"
+  # A few seconds in: the scenery and the first rockets drawn.
+  sleep 3
+  shot "$work/wide.png"
+  check "1920 x 1080: no black bars beside or below the scenery" scenery_reaches_the_edges "$work/wide.png" 1920 1080
+  read -r top bottom < <(scenery_rows 1920 1080)
+  repeats=$(repeated_columns "$work/wide.png" 720 1200 "$top" "$bottom")
+  check "1920 x 1080: drawn at the screen's resolution, not stretched ($repeats of neighbouring columns repeat)" \
+    awk -v r="$repeats" 'BEGIN { exit !(r < 0.15) }'
+  pid=""
+  for p in $(pgrep -f 'lumivane\.scr /s'); do
+    if tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX"; then pid=$p; fi
+  done
+  if [ -n "$pid" ] && [ -r "/proc/$pid/stat" ]; then
+    hz=$(getconf CLK_TCK)
+    c0=$(awk '{ print $14 + $15 }' "/proc/$pid/stat"); t0=$(date +%s%N)
+    sleep 20
+    c1=$(awk '{ print $14 + $15 }' "/proc/$pid/stat"); t1=$(date +%s%N)
+    cpu=$(awk -v c="$((c1 - c0))" -v hz="$hz" -v ns="$((t1 - t0))" 'BEGIN { printf "%.1f", 100 * c / hz / (ns / 1e9) }')
+    rss=$(awk '$1 == "VmRSS:" { print $2 }' "/proc/$pid/status")
+    note "measured at 1920 x 1080: show process CPU $cpu % of one core over 20 s, RSS $rss kB"
+  fi
+  frames_line=$(grep '^frames ' "$t_w" | tail -n 1)
+  [ -n "$frames_line" ] && note "measured at 1920 x 1080: $frames_line"
+  # Traced with the first frame-rate report, ten seconds in.
+  first_line=$(grep '^first frame after ' "$t_w" | head -n 1)
+  [ -n "$first_line" ] && note "measured at 1920 x 1080: $first_line (from the process's creation)"
+  xdotool key space
+  check "1920 x 1080: a key ends the show" wait_for 10 ended
+else
+  fail "the show at 1920 x 1080 did not start"
+fi
+stop_saver
 
 finish

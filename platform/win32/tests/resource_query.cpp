@@ -1,11 +1,30 @@
 // Reads the resources of a built saver for the end-to-end test: the description string (id 1),
-// the preview bitmap, the icon and the version. Usage: lumivane_resource_query <lumivane.scr>
-// Prints "description <text>", "preview <w>x<h>x<bits>", "icon <yes|no>", "version <a.b.c>".
+// the preview bitmap, the icon, the version and the application manifest's DPI settings.
+// Usage: lumivane_resource_query <lumivane.scr>
+// Prints "description <text>", "preview <w>x<h>x<bits>", "icon <yes|no>", "version <a.b.c>",
+// "manifest <yes|no>", "dpiAware <text>", "dpiAwareness <text>" and "common controls <version|none>".
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+namespace {
+
+// The text of the first <element ...>text</element> in `xml`; empty when there is none.
+std::string ElementText(const std::string& xml, const std::string& element) {
+  const std::size_t open = xml.find("<" + element);
+  if (open == std::string::npos) return {};
+  const std::size_t start = xml.find('>', open);
+  const std::size_t end = xml.find("</" + element, start);
+  if (start == std::string::npos || end == std::string::npos) return {};
+  std::string text = xml.substr(start + 1, end - start - 1);
+  const std::size_t first = text.find_first_not_of(" \t\r\n");
+  const std::size_t last = text.find_last_not_of(" \t\r\n");
+  return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+}
+
+}  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   if (argc < 2) return 2;
@@ -43,6 +62,23 @@ int wmain(int argc, wchar_t** argv) {
       }
     }
   }
+
+  // RT_MANIFEST (24), the process manifest's id 1.
+  std::string manifest;
+  if (HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24))) {
+    const auto* data = static_cast<const char*>(LockResource(LoadResource(module, found)));
+    if (data) manifest.assign(data, SizeofResource(module, found));
+  }
+  std::printf("manifest %s\n", manifest.empty() ? "no" : "yes");
+  std::printf("dpiAware %s\n", ElementText(manifest, "dpiAware").c_str());
+  std::printf("dpiAwareness %s\n", ElementText(manifest, "dpiAwareness").c_str());
+  const std::size_t controls = manifest.find("Microsoft.Windows.Common-Controls");
+  std::string controls_version = "none";
+  if (controls != std::string::npos) {
+    const std::size_t v = manifest.find("version=\"", controls);
+    if (v != std::string::npos) controls_version = manifest.substr(v + 9, manifest.find('"', v + 9) - v - 9);
+  }
+  std::printf("common controls %s\n", controls_version.c_str());
   FreeLibrary(module);
   return 0;
 }

@@ -1,9 +1,11 @@
-// Painting the picture into a device context: orientation, colours, scale and the black bars.
+// Keeping and painting the picture: orientation, colours, one pixel for one, the changed parts
+// only, and black where there is no picture.
 #include "platform/win32/gdi_presenter.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace lumivane::win32 {
 namespace {
@@ -52,37 +54,90 @@ Image Sample() {
   return image;
 }
 
-TEST(GdiPresenter, PaintsUprightAndScaledWithBlackBars) {
+constexpr RECT kAll{0, 0, 1000, 1000};
+
+TEST(GdiPresenter, PaintsUprightOnePixelForOneWithBlackBeyondThePicture) {
   GdiPresenter presenter;
   presenter.Present(Sample(), {PixelRect{0, 0, 4, 3}});
+  EXPECT_EQ(presenter.width(), 4);
+  EXPECT_EQ(presenter.height(), 3);
+  Canvas canvas(6, 5, 0x777777);
+  presenter.Paint(canvas.dc(), RECT{0, 0, 6, 5});
+  EXPECT_EQ(canvas.at(0, 0), 0xFF0000u);
+  EXPECT_EQ(canvas.at(3, 0), 0x00FF00u);
+  EXPECT_EQ(canvas.at(0, 2), 0x0000FFu);
+  EXPECT_EQ(canvas.at(3, 2), 0xFFFFFFu);
+  EXPECT_EQ(canvas.at(1, 1), 0xFFFFFFu) << "not enlarged";
+  EXPECT_EQ(canvas.at(4, 0), 0u) << "right of the picture";
+  EXPECT_EQ(canvas.at(0, 3), 0u) << "below the picture";
+  EXPECT_EQ(canvas.at(5, 4), 0u);
+}
+
+TEST(GdiPresenter, PaintsOnlyTheAreaAskedFor) {
+  GdiPresenter presenter;
+  presenter.Present(Sample(), {PixelRect{0, 0, 4, 3}});
+  Canvas canvas(4, 3, 0x777777);
+  presenter.Paint(canvas.dc(), RECT{2, 0, 4, 1});
+  EXPECT_EQ(canvas.at(3, 0), 0x00FF00u);
+  EXPECT_EQ(canvas.at(2, 0), 0xFFFFFFu);
+  EXPECT_EQ(canvas.at(0, 0), 0x777777u) << "outside the area: untouched";
+  EXPECT_EQ(canvas.at(3, 1), 0x777777u);
+}
+
+TEST(GdiPresenter, KeepsOnlyTheChangedRectanglesOfAPictureOfTheSameSize) {
+  GdiPresenter presenter;
+  presenter.Present(Sample(), {PixelRect{0, 0, 4, 3}});
+  // The caller promises everything outside `changed` is as before; the presenter trusts it, so
+  // what it did not copy shows the earlier picture.
+  Image next(4, 3, 0x123456);
   struct Case {
-    int width, height;
-    int x0, y0, scale;  // where the picture lands and how much it is enlarged
+    std::vector<PixelRect> changed;
+    int x, y;
+    std::uint32_t expected;
   };
-  const Case cases[] = {{4, 3, 0, 0, 1}, {16, 12, 0, 0, 4}, {24, 12, 4, 0, 4}, {8, 10, 0, 2, 2}};
+  const Case cases[] = {
+      {{PixelRect{1, 1, 2, 1}}, 1, 1, 0x123456},
+      {{PixelRect{1, 1, 2, 1}}, 0, 0, 0xFF0000},
+      {{PixelRect{1, 1, 2, 1}}, 3, 1, 0xFFFFFF},
+      {{PixelRect{3, 0, 1, 1}, PixelRect{0, 2, 1, 1}}, 3, 0, 0x123456},
+      {{PixelRect{3, 0, 1, 1}, PixelRect{0, 2, 1, 1}}, 0, 2, 0x123456},
+      {{PixelRect{3, 0, 1, 1}, PixelRect{0, 2, 1, 1}}, 0, 0, 0xFF0000},
+      // Rectangles reaching out of the picture are cut to it; empty ones change nothing.
+      {{PixelRect{-5, -5, 6, 6}}, 0, 0, 0x123456},
+      {{PixelRect{3, 2, 100000, 100000}}, 3, 2, 0x123456},
+      {{PixelRect{2, 2, 0, 5}, PixelRect{9, 9, 2, 2}, PixelRect{0, 0, -1, -1}}, 0, 0, 0xFF0000},
+      {{PixelRect{2147483000, 0, 2147483000, 3}}, 3, 0, 0x00FF00},
+      {{}, 0, 2, 0x0000FF},
+  };
   for (const Case& c : cases) {
-    Canvas canvas(c.width, c.height, 0x777777);
-    presenter.Paint(canvas.dc(), c.width, c.height);
-    const int s = c.scale;
-    EXPECT_EQ(canvas.at(c.x0, c.y0), 0xFF0000u) << c.width << "x" << c.height;
-    EXPECT_EQ(canvas.at(c.x0 + 4 * s - 1, c.y0), 0x00FF00u) << c.width << "x" << c.height;
-    EXPECT_EQ(canvas.at(c.x0, c.y0 + 3 * s - 1), 0x0000FFu) << c.width << "x" << c.height;
-    EXPECT_EQ(canvas.at(c.x0 + 4 * s - 1, c.y0 + 3 * s - 1), 0xFFFFFFu) << c.width << "x" << c.height;
-    if (c.x0 > 0) {
-      EXPECT_EQ(canvas.at(0, 0), 0u) << "left bar";
-      EXPECT_EQ(canvas.at(c.width - 1, c.height - 1), 0u) << "right bar";
-    }
-    if (c.y0 > 0) {
-      EXPECT_EQ(canvas.at(0, 0), 0u) << "top bar";
-      EXPECT_EQ(canvas.at(c.width - 1, c.height - 1), 0u) << "bottom bar";
-    }
+    GdiPresenter p;
+    p.Present(Sample(), {PixelRect{0, 0, 4, 3}});
+    p.Present(next, c.changed);
+    Canvas canvas(4, 3, 0x777777);
+    p.Paint(canvas.dc(), kAll);
+    EXPECT_EQ(canvas.at(c.x, c.y), c.expected) << c.changed.size() << " rectangles, at " << c.x << "," << c.y;
   }
+}
+
+TEST(GdiPresenter, APictureOfANewSizeIsKeptWhole) {
+  GdiPresenter presenter;
+  presenter.Present(Sample(), {PixelRect{0, 0, 4, 3}});
+  Image larger(6, 4, 0x00AA00);
+  larger.at(5, 3) = 0xAA0000;
+  presenter.Present(larger, {PixelRect{0, 0, 1, 1}});  // a stale rectangle must not limit the copy
+  EXPECT_EQ(presenter.width(), 6);
+  EXPECT_EQ(presenter.height(), 4);
+  Canvas canvas(6, 4, 0x777777);
+  presenter.Paint(canvas.dc(), kAll);
+  EXPECT_EQ(canvas.at(0, 0), 0x00AA00u);
+  EXPECT_EQ(canvas.at(3, 2), 0x00AA00u);
+  EXPECT_EQ(canvas.at(5, 3), 0xAA0000u);
 }
 
 TEST(GdiPresenter, BlackBeforeTheFirstPictureAndAfterABadOne) {
   GdiPresenter presenter;
   Canvas canvas(8, 6, 0x777777);
-  presenter.Paint(canvas.dc(), 8, 6);
+  presenter.Paint(canvas.dc(), RECT{0, 0, 8, 6});
   EXPECT_EQ(canvas.at(0, 0), 0u);
   EXPECT_EQ(canvas.at(7, 5), 0u);
 
@@ -92,31 +147,10 @@ TEST(GdiPresenter, BlackBeforeTheFirstPictureAndAfterABadOne) {
   presenter.Present(broken, {PixelRect{0, 0, 4, 3}});
   presenter.Present(Image(), {});
   Canvas after(4, 3, 0x777777);
-  presenter.Paint(after.dc(), 4, 3);
+  presenter.Paint(after.dc(), kAll);
   EXPECT_EQ(after.at(0, 0), 0xFF0000u) << "a bad picture leaves the last good one";
-  presenter.Paint(after.dc(), 0, -3);  // nothing to paint into: no crash
-}
-
-TEST(FitKeepingAspect, CentresWithBars) {
-  struct Case {
-    int tw, th;
-    FitBox expected;
-  };
-  const Case cases[] = {
-      {800, 600, {0, 0, 800, 600}},
-      {1024, 768, {0, 0, 1024, 768}},
-      {1920, 1080, {240, 0, 1440, 1080}},
-      {1280, 1024, {0, 32, 1280, 960}},
-      {600, 800, {0, 175, 600, 450}},
-      {1, 1, {0, 0, 1, 1}},
-      {3, 1000, {0, 499, 3, 2}},
-      {0, 600, {}},
-      {800, -1, {}},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(FitKeepingAspect(800, 600, c.tw, c.th), c.expected) << c.tw << "x" << c.th;
-  }
-  EXPECT_EQ(FitKeepingAspect(0, 600, 800, 600), FitBox{});
+  presenter.Paint(after.dc(), RECT{3, 3, 0, -3});  // nothing to paint into: no crash
+  EXPECT_EQ(after.at(0, 0), 0xFF0000u);
 }
 
 }  // namespace

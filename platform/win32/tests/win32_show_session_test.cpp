@@ -160,5 +160,30 @@ TEST_F(ShowSessionTest, HostTextAndWindowCalls) {
   EXPECT_LE(session_->NowMs() - a, 1000u);
 }
 
+// The display composes at the window's client size, made at the screen's and following every
+// resize: the scene scaled by the smaller ratio and centred.
+TEST_F(ShowSessionTest, TheDisplayComposesAtTheClientSize) {
+  Make();
+  ASSERT_TRUE(session_->Load());
+  RECT client{};
+  GetClientRect(session_->window(), &client);
+  RECT screen{};
+  GetWindowRect(GetDesktopWindow(), &screen);
+  EXPECT_EQ(client.right, screen.right - screen.left);
+  EXPECT_EQ(client.bottom, screen.bottom - screen.top);
+  struct Case {
+    int width, height;
+    double scale, origin_x, origin_y;
+  };
+  const Case cases[] = {{1600, 600, 1.0, 400, 0}, {1920, 1080, 1.8, 240, 0}, {400, 300, 0.5, 0, 0},
+                        {800, 1000, 1.0, 0, 200}, {0, 0, 1.0, 0, 200}};  // shrunk to nothing: kept
+  for (const Case& c : cases) {
+    SetWindowPos(session_->window(), nullptr, 0, 0, c.width, c.height, SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_DOUBLE_EQ(session_->display().scale(), c.scale) << c.width << "x" << c.height;
+    EXPECT_DOUBLE_EQ(session_->display().origin_x(), c.origin_x) << c.width << "x" << c.height;
+    EXPECT_DOUBLE_EQ(session_->display().origin_y(), c.origin_y) << c.width << "x" << c.height;
+  }
+}
+
 }  // namespace
 }  // namespace lumivane::win32
