@@ -58,6 +58,17 @@ pid_alive() {
   [ -n "$state" ] && [ "$state" != Z ]
 }
 pid_ended() { ! pid_alive "$1"; }
+# CPU time a process has used so far, in clock ticks; a line of its /proc status, in kB.
+proc_cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+proc_kb() { awk -v k="$2:" '$1 == k { print $2 }' "/proc/$1/status"; }
+# The CPU share, in % of one core, that a process uses over the next SECONDS.
+cpu_percent_over() {  # pid seconds
+  local c0 c1 t0 t1
+  c0=$(proc_cpu_ticks "$1"); t0=$(date +%s%N)
+  sleep "$2"
+  c1=$(proc_cpu_ticks "$1"); t1=$(date +%s%N)
+  awk -v c="$((c1 - c0))" -v hz="$(getconf CLK_TCK)" -v ns="$((t1 - t0))" 'BEGIN { printf "%.1f", 100 * c / hz / (ns / 1e9) }'
+}
 # Ends one process started here and waits for it (TERM, then KILL after five seconds).
 stop() {  # pid
   [ -n "${1:-}" ] || return 0

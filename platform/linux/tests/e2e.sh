@@ -223,8 +223,6 @@ wide_screen() {  # width height
 wide_screen 1920 1080
 
 # --- Side by side figures.
-proc_cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
-proc_kb() { awk -v k="$2:" '$1 == k { print $2 }' "/proc/$1/status"; }
 SECONDS_RUN=20
 HZ=$(getconf CLK_TCK)
 FWX=/usr/libexec/xscreensaver/fireworkx

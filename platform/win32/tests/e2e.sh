@@ -92,6 +92,15 @@ second_show_ready() {  # window ids of the first show
 }
 # Mouse positions given one by one, each its own event: the show counts movements, and
 # positions sent at once may be merged into one.
+# The running show's process in our prefix (for 64-bit programs the one wine started is only a
+# launcher).
+saver_pid() {
+  local p pid=""
+  for p in $(pgrep -f 'lumivane\.scr /s'); do
+    if tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX"; then pid=$p; fi
+  done
+  echo "$pid"
+}
 move_pointer() {  # "x y"...
   local p
   for p in "$@"; do
@@ -139,19 +148,10 @@ check "a second /s ends at once while the first runs" run_saver second 60 /s
 check "the second /s loaded nothing" test ! -s "$(trace_of second)"
 note "(second instance took $(( $(date +%s) - second_start )) s including Wine start-up)"
 
-# CPU share of the whole show process over 20 seconds at 60 frames a second. The saver is the
-# process of that command line in our prefix (for 64-bit programs the one wine started is only
-# a launcher).
-pid=""
-for p in $(pgrep -f 'lumivane\.scr /s'); do
-  if tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX"; then pid=$p; fi
-done
+# CPU share of the whole show process over 20 seconds at 60 frames a second.
+pid=$(saver_pid)
 if [ -n "$pid" ] && [ -r "/proc/$pid/stat" ]; then
-  hz=$(getconf CLK_TCK)
-  c0=$(awk '{ print $14 + $15 }' "/proc/$pid/stat"); t0=$(date +%s%N)
-  sleep 20
-  c1=$(awk '{ print $14 + $15 }' "/proc/$pid/stat"); t1=$(date +%s%N)
-  cpu=$(awk -v c="$((c1 - c0))" -v hz="$hz" -v ns="$((t1 - t0))" 'BEGIN { printf "%.1f", 100 * c / hz / (ns / 1e9) }')
+  cpu=$(cpu_percent_over "$pid" 20)
   note "measured: show process CPU $cpu % of one core over 20 s (composed at 1024 x 768)"
   echo "$cpu" >"$work/cpu_percent.txt"
 fi
@@ -290,17 +290,10 @@ if wait_for 90 has_line "$t_w" "ssr true"; then
   repeats=$(repeated_columns "$work/wide.png" 720 1200 "$top" "$bottom")
   check "1920 x 1080: drawn at the screen's resolution, not stretched ($repeats of neighbouring columns repeat)" \
     awk -v r="$repeats" 'BEGIN { exit !(r < 0.15) }'
-  pid=""
-  for p in $(pgrep -f 'lumivane\.scr /s'); do
-    if tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX"; then pid=$p; fi
-  done
+  pid=$(saver_pid)
   if [ -n "$pid" ] && [ -r "/proc/$pid/stat" ]; then
-    hz=$(getconf CLK_TCK)
-    c0=$(awk '{ print $14 + $15 }' "/proc/$pid/stat"); t0=$(date +%s%N)
-    sleep 20
-    c1=$(awk '{ print $14 + $15 }' "/proc/$pid/stat"); t1=$(date +%s%N)
-    cpu=$(awk -v c="$((c1 - c0))" -v hz="$hz" -v ns="$((t1 - t0))" 'BEGIN { printf "%.1f", 100 * c / hz / (ns / 1e9) }')
-    rss=$(awk '$1 == "VmRSS:" { print $2 }' "/proc/$pid/status")
+    cpu=$(cpu_percent_over "$pid" 20)
+    rss=$(proc_kb "$pid" VmRSS)
     note "measured at 1920 x 1080: show process CPU $cpu % of one core over 20 s, RSS $rss kB"
   fi
   frames_line=$(grep '^frames ' "$t_w" | tail -n 1)
