@@ -106,7 +106,11 @@ struct SoftwareDisplay::Sprite {
 };
 
 SoftwareDisplay::SoftwareDisplay(Clock& clock, FileSource& files, Presenter& presenter, TextRasterizer* text)
-    : clock_(clock), presenter_(presenter), text_(text), bitmaps_(files) {}
+    : SoftwareDisplay(clock, std::make_shared<BitmapCache>(files), presenter, text) {}
+
+SoftwareDisplay::SoftwareDisplay(Clock& clock, std::shared_ptr<BitmapCache> bitmaps, Presenter& presenter,
+                                 TextRasterizer* text)
+    : clock_(clock), presenter_(presenter), text_(text), bitmaps_(std::move(bitmaps)) {}
 
 SoftwareDisplay::~SoftwareDisplay() = default;
 
@@ -143,7 +147,7 @@ void SoftwareDisplay::LoadFrame(SpriteId id, int32_t frame, const std::string& p
   Sprite* s = Find(id);
   if (s == nullptr || frame < 1 || frame > kMaxFrames) return;
   if (s->frames.size() < std::size_t(frame)) s->frames.resize(std::size_t(frame));
-  s->frames[std::size_t(frame) - 1] = bitmaps_.Acquire(path, key);
+  s->frames[std::size_t(frame) - 1] = bitmaps_->Acquire(path, key);
 }
 
 void SoftwareDisplay::SetX(SpriteId id, int32_t x) {
@@ -311,7 +315,7 @@ void SoftwareDisplay::Draw(SpriteId id) {
   if (width == 0 || height == 0) return;
   // nothing to do, and above all nothing to scale, when the sprite and its pieces are wholly off
   // the output
-  bitmaps_.FindPieces(*bitmap);
+  bitmaps_->FindPieces(*bitmap);
   bool visible = false;
   for (const Placed& p : Placement(*bitmap, s->x, s->y, width, height)) {
     visible = visible || !Intersect(p.x0, p.y0, p.x1, p.y1, Whole()).empty();
@@ -359,19 +363,19 @@ void SoftwareDisplay::DrawPicture(Bitmap& bitmap, std::int64_t x0, std::int64_t 
   if (visible.empty()) return;
   const std::int64_t width = x1 - x0, height = y1 - y0;
   const OwedFill owed = Owed();
-  Bitmap& source = bitmaps_.SourceAt(bitmap, scale_);
+  Bitmap& source = bitmaps_->SourceAt(bitmap, scale_);
   if (width == source.width && height == source.height) {
-    Composite(back_, bitmaps_.Pixels(source), x0, y0, owed, clip);
+    Composite(back_, bitmaps_->Pixels(source), x0, y0, owed, clip);
     return;
   }
-  if (width * height > bitmaps_.max_cached_pixels()) {
+  if (width * height > bitmaps_->max_cached_pixels()) {
     // Only the part on screen is made, so an absurd size costs no more than a screenful.
-    Picture part = bitmaps_.ScaledPart(source, width, height, visible.x - x0, visible.y - y0, visible.width,
+    Picture part = bitmaps_->ScaledPart(source, width, height, visible.x - x0, visible.y - y0, visible.width,
                                        visible.height);
     Composite(back_, part, visible.x, visible.y, owed, clip);
     return;
   }
-  Composite(back_, bitmaps_.ScaledTo(source, width, height), x0, y0, owed, clip);
+  Composite(back_, bitmaps_->ScaledTo(source, width, height), x0, y0, owed, clip);
 }
 
 PixelRect SoftwareDisplay::AreaOf(const DisplayOp& op, const std::optional<FontChoice>& font) const {
@@ -477,9 +481,12 @@ void SoftwareDisplay::Resize() {
   back_ = Image(w, h, 0);
   owed_rows_.assign(std::size_t(h), 0);
   fill_owed_ = false;
-  const std::int64_t output_bytes = std::int64_t(w) * h * 4;
-  bitmaps_.SetMaxCachedPixels(std::int64_t(w) * h);
-  bitmaps_.SetBudget(std::clamp(output_bytes * kCacheBytesPerOutputByte, kMinCacheBytes, kMaxCacheBytes));
+  bitmaps_->SetMaxCachedPixels(std::int64_t(w) * h);
+  bitmaps_->SetBudget(CacheBudgetFor(std::int64_t(w) * h));
+}
+
+std::int64_t SoftwareDisplay::CacheBudgetFor(std::int64_t output_pixels) {
+  return std::clamp(output_pixels * 4 * kCacheBytesPerOutputByte, kMinCacheBytes, kMaxCacheBytes);
 }
 
 std::int64_t SoftwareDisplay::OutputX(std::int64_t x) const {

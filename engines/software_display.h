@@ -59,6 +59,9 @@ class SoftwareDisplay : public DisplayEngine {
   static constexpr std::size_t kMaxChangedRects = 16;
 
   SoftwareDisplay(Clock& clock, FileSource& files, Presenter& presenter, TextRasterizer* text);
+  // A display drawing from a bitmap cache it shares with others (one show on several screens):
+  // each file is decoded once whoever draws it.
+  SoftwareDisplay(Clock& clock, std::shared_ptr<BitmapCache> bitmaps, Presenter& presenter, TextRasterizer* text);
   ~SoftwareDisplay() override;
   SoftwareDisplay(const SoftwareDisplay&) = delete;
   SoftwareDisplay& operator=(const SoftwareDisplay&) = delete;
@@ -118,8 +121,13 @@ class SoftwareDisplay : public DisplayEngine {
   std::int64_t OutputX(std::int64_t x) const;
   std::int64_t OutputY(std::int64_t y) const;
   // The decoded twins and scaled pictures kept: bytes held and the most allowed.
-  std::int64_t cached_bytes() const { return bitmaps_.held_bytes(); }
-  std::int64_t cache_budget() const { return bitmaps_.budget(); }
+  std::int64_t cached_bytes() const { return bitmaps_->held_bytes(); }
+  std::int64_t cache_budget() const { return bitmaps_->budget(); }
+  // The cache budget for outputs of `output_pixels` pixels in all.
+  static std::int64_t CacheBudgetFor(std::int64_t output_pixels);
+  // The output's size in pixels.
+  int32_t output_width() const { return back_.width; }
+  int32_t output_height() const { return back_.height; }
   // Recorded only: the show hides the control and still expects its pictures.
   void SetVisible(bool visible) override;
   void SetEventSink(DisplayEvents* sink) override;
@@ -142,8 +150,8 @@ class SoftwareDisplay : public DisplayEngine {
   // Counts up to date with everything drawn so far.
   const Stats& stats() const {
     Settle();
-    stats_.decodes = bitmaps_.decodes();
-    stats_.scales = bitmaps_.scales();
+    stats_.decodes = bitmaps_->decodes();
+    stats_.scales = bitmaps_->scales();
     return stats_;
   }
 
@@ -194,8 +202,8 @@ class SoftwareDisplay : public DisplayEngine {
   mutable std::uint32_t fill_pixel_ = 0;
   mutable int32_t fill_x0_ = 0, fill_x1_ = 0;  // the owed columns of an owed row
   std::vector<std::unique_ptr<Sprite>> sprites_;  // id n is sprites_[n - 1]
-  // Composing scales, hence mutable.
-  mutable BitmapCache bitmaps_;
+  // Composing scales, hence the cache is changed from const members.
+  std::shared_ptr<BitmapCache> bitmaps_;
   mutable Stats stats_;
 
   // This frame's drawing so far, and the last frame presented.

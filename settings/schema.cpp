@@ -22,7 +22,8 @@ std::int16_t ToInt16(const NumberText& number) {
 }
 
 // "SetReg" is written last, so an interrupted seeding repeats in full at the next load.
-constexpr std::array<SeededSetting, 23> kSeeded{{
+constexpr std::array<SeededSetting, 24> kSeeded{{
+    {kStartup, "AllMonitors", "1"},
     {kStartup, "ChkSoundExplode", "0"},
     {kStartup, "Clock", "0"},
     {kStartup, "DisableSoundIn", "600"},
@@ -124,6 +125,12 @@ std::int16_t ReadSettingNumber(const std::string& key, const std::string& text) 
     if (field.number && key == field.key) return ReadFieldNumber(field, text);
   }
   return StrictNumber(text).value_or(0);
+}
+
+bool ReadShowOnEveryMonitor(SettingsStore& store) {
+  // As the control box reads a switch: on only when exactly 1, the seeded value when unreadable.
+  const auto value = StrictNumber(store.Read(kStartup, kShowOnEveryMonitorKey, "1"));
+  return value.value_or(1) == 1;
 }
 
 ShowSettings ReadShowSettings(SettingsStore& store) {

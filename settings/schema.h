@@ -41,6 +41,11 @@ bool SeedSettings(SettingsStore& store);
 // True when "SetReg" of "System" (default "1") is not the number 2.
 bool NeedsSeeding(SettingsStore& store);
 
+// "Show on every monitor": the show covers every monitor; when off, the primary one shows the
+// show and the others stay black. Read by the hosts, which own the monitors.
+inline constexpr char kShowOnEveryMonitorKey[] = "AllMonitors";
+bool ReadShowOnEveryMonitor(SettingsStore& store);
+
 // The show window's copies of its settings, read once at load.
 struct ShowSettings {
   std::int16_t SoundShoot = 0;

@@ -20,7 +20,7 @@ struct CheckInfo {
   bool converts_time;    // the click also recomputes the cut-off
 };
 
-constexpr std::array<CheckInfo, 8> kChecks{{
+constexpr std::array<CheckInfo, 9> kChecks{{
     {SetupCheck::kPowerSave, "PwrSave", "0", false},
     {SetupCheck::kSoundShoot, "SoundShoot", "1", false},
     {SetupCheck::kSoundExplode, "SoundExplode", "1", false},
@@ -29,12 +29,13 @@ constexpr std::array<CheckInfo, 8> kChecks{{
     {SetupCheck::kFlagsWavy, "FlagsWavy", "1", false},
     {SetupCheck::kFlagsLogo, "FlagsLogo", "1", false},
     {SetupCheck::kMessage, "MessageOn", "1", false},
+    {SetupCheck::kEveryMonitor, kShowOnEveryMonitorKey, "1", false},
 }};
 
 // The order in which the opening fills the check boxes (the power-saving box comes last).
-constexpr std::array<SetupCheck, 7> kOpeningChecks{{
+constexpr std::array<SetupCheck, 8> kOpeningChecks{{
     SetupCheck::kSoundShoot, SetupCheck::kSoundExplode, SetupCheck::kMessage, SetupCheck::kSoundDis,
-    SetupCheck::kFlagsWavy, SetupCheck::kFlagsLogo, SetupCheck::kClock,
+    SetupCheck::kFlagsWavy, SetupCheck::kFlagsLogo, SetupCheck::kClock, SetupCheck::kEveryMonitor,
 }};
 
 const CheckInfo& InfoOf(SetupCheck check) { return kChecks[static_cast<std::size_t>(check)]; }

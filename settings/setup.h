@@ -27,6 +27,7 @@ inline constexpr char kHelpMessage[] = "You must have an Internet connection to 
 inline constexpr char kHelpTitle[] = "Connect to Internet";
 inline constexpr char kAboutTitle[] = "About Lumivane";
 // The tool tip of "Disable any Power Saving settings" ("PwrSave").
+inline constexpr char kEveryMonitorCaption[] = "Show on every monitor";
 inline constexpr char kPowerSaveToolTip[] =
     "When ticked, the monitor stays on while the screen saver runs. Otherwise your system's power "
     "settings apply and may switch the monitor off.";
@@ -45,7 +46,7 @@ class SetupHost : public DialogHost {
   virtual void CloseSetup() = 0;
 };
 
-enum class SetupCheck { kPowerSave, kSoundShoot, kSoundExplode, kSoundDis, kClock, kFlagsWavy, kFlagsLogo, kMessage };
+enum class SetupCheck { kPowerSave, kSoundShoot, kSoundExplode, kSoundDis, kClock, kFlagsWavy, kFlagsLogo, kMessage, kEveryMonitor };
 
 class Setup {
  public:
@@ -129,7 +130,7 @@ class Setup {
 
   SettingsStore& store_;
   SetupHost& host_;
-  std::array<int, 8> checks_{};
+  std::array<int, 9> checks_{};
   int mouse_sens_ = kMouseSensStart;
   std::string mouse_sens_text_ = std::to_string(kMouseSensStart);
   int volume_ = kVolumeStart;

@@ -116,6 +116,77 @@ start_x() {  # screen geometry, e.g. 1024x768x24
   export DISPLAY=":$n"
 }
 
+# An X server with several monitors: the dummy video driver lays them out through RandR (Xvfb
+# cannot: its heads all sit at 0,0). Each argument is a monitor WxH placed at its right of the one
+# before, the first one primary, e.g. start_monitors 1920x1080 1280x1024. The desktop is painted
+# green, so whatever a show leaves uncovered shows in a screenshot. Exports DISPLAY.
+start_monitors() {  # WxH...
+  local total_w=0 max_h=0 m w h
+  for m in "$@"; do
+    w=${m%x*} h=${m#*x}
+    total_w=$((total_w + w))
+    [ "$h" -gt "$max_h" ] && max_h=$h
+  done
+  local conf="$e2e_work/dummy-x.conf" file="$e2e_work/dummy-x.display"
+  cat >"$conf" <<CONF
+Section "Device"
+  Identifier "d0"
+  Driver "dummy"
+  VideoRam 512000
+EndSection
+Section "Monitor"
+  Identifier "m0"
+  HorizSync 5.0-1000.0
+  VertRefresh 5.0-200.0
+EndSection
+Section "Screen"
+  Identifier "s0"
+  Device "d0"
+  Monitor "m0"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Virtual $total_w $max_h
+  EndSubSection
+EndSection
+Section "ServerFlags"
+  Option "AutoAddDevices" "false"
+  Option "AutoAddGPU" "false"
+EndSection
+CONF
+  : >"$file"
+  Xorg -displayfd 3 -config "$conf" -logfile "$e2e_work/dummy-x.log" -noreset -nolisten tcp 3>"$file" \
+    >"$e2e_work/dummy-x.out" 2>&1 &
+  e2e_xvfb_pid=$!
+  track "$e2e_xvfb_pid"
+  x_announced() { [ -s "$file" ] || ! pid_alive "$e2e_xvfb_pid"; }
+  wait_for 30 x_announced
+  local n
+  n=$(head -n 1 "$file" | tr -dc '0-9')
+  if [ -z "$n" ] || ! pid_alive "$e2e_xvfb_pid"; then
+    abort "the dummy X server did not start (see $e2e_work/dummy-x.log)"
+  fi
+  export DISPLAY=":$n"
+  local i=0 x=0 args=() mode line
+  for m in "$@"; do
+    w=${m%x*} h=${m#*x}
+    mode="${w}x${h}_lv"
+    # a modeline of the right size; the dummy driver takes any timing
+    line=$(cvt "$w" "$h" 60 | awk '/^Modeline/ { $1 = ""; $2 = ""; print }')
+    xrandr --newmode "$mode" $line >/dev/null 2>&1
+    xrandr --addmode "DUMMY$i" "$mode" >/dev/null 2>&1
+    args+=(--output "DUMMY$i" --mode "$mode" --pos "${x}x0")
+    [ "$i" -eq 0 ] && args+=(--primary)
+    x=$((x + w))
+    i=$((i + 1))
+  done
+  xrandr "${args[@]}" >"$e2e_work/xrandr.log" 2>&1 || abort "xrandr could not lay out $* (see $e2e_work/xrandr.log)"
+  local listed
+  listed=$(xrandr --listmonitors | awk 'NR == 1 { print $2 }')
+  [ "$listed" = "$#" ] || abort "the dummy X server shows $listed monitors, not $#"
+  xsetroot -solid "#30a030"
+}
+
 # Makes (or reuses) a booted, warmed Wine prefix and exports WINEPREFIX for it; a server kept
 # running for the test spares every program start the server's own start-up. Everything in the
 # prefix is ended on the way out. Set WINEARCH first for a particular kind of prefix.

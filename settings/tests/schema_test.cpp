@@ -78,6 +78,7 @@ TEST(Seeding, WritesEveryKeyInOrderWithSetRegLast) {
   ASSERT_TRUE(NeedsSeeding(store));
   SeedSettings(store);
   const std::vector<MemoryStore::Write> expected = {
+      {"Startup", "AllMonitors", "1"},
       {"Startup", "ChkSoundExplode", "0"}, {"Startup", "Clock", "0"},
       {"Startup", "DisableSoundIn", "600"}, {"Startup", "FlagsLogo", "1"},
       {"Startup", "FlagsWavy", "1"},       {"Startup", "FontSize", "16"},
@@ -201,6 +202,23 @@ TEST(ReadShowSettings, ConversionsAndUnreadableValues) {
     SeedSettings(store);
     store.Save(kStartup, c.key, c.stored);
     EXPECT_EQ(ReadShowSettings(store).*c.field, c.expected) << c.key << "=\"" << c.stored << '"';
+  }
+}
+
+TEST(ReadShowOnEveryMonitor, OnUnlessTheSwitchSaysOff) {
+  const struct {
+    const char* stored;  // nullptr: never written, as for a user from before the choice
+    bool expected;
+  } cases[] = {
+      {nullptr, true}, {"1", true}, {" 1 ", true}, {"0", false},
+      {"2", false},     // read as the control box shows it: on only when exactly 1
+      {"junk", true},   // unreadable: the seeded value
+      {"", true},
+  };
+  for (const auto& c : cases) {
+    MemoryStore store;
+    if (c.stored != nullptr) store.Save(kStartup, kShowOnEveryMonitorKey, c.stored);
+    EXPECT_EQ(ReadShowOnEveryMonitor(store), c.expected) << (c.stored ? c.stored : "(missing)");
   }
 }
 

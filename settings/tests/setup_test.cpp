@@ -65,7 +65,7 @@ TEST_F(SetupTest, CheckBoxesWriteAtOnce) {
       {SetupCheck::kClock, "Clock"},         {SetupCheck::kSoundShoot, "SoundShoot"},
       {SetupCheck::kSoundExplode, "SoundExplode"}, {SetupCheck::kFlagsWavy, "FlagsWavy"},
       {SetupCheck::kFlagsLogo, "FlagsLogo"}, {SetupCheck::kMessage, "MessageOn"},
-      {SetupCheck::kPowerSave, "PwrSave"},
+      {SetupCheck::kPowerSave, "PwrSave"},   {SetupCheck::kEveryMonitor, "AllMonitors"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
@@ -270,6 +270,7 @@ TEST_F(SetupTest, OpeningASeededStoreShowsItAndChangesNothing) {
   EXPECT_EQ(setup.Check(SetupCheck::kSoundShoot), 1);
   EXPECT_EQ(setup.Check(SetupCheck::kMessage), 0);
   EXPECT_EQ(setup.Check(SetupCheck::kPowerSave), 0);
+  EXPECT_EQ(setup.Check(SetupCheck::kEveryMonitor), 1);
   EXPECT_EQ(setup.FontSizeText(), "16");
   EXPECT_EQ(setup.MessageText(), "Line one\nLine two");
   EXPECT_EQ(setup.SoundDisText(), "10");
@@ -294,7 +295,7 @@ TEST_F(SetupTest, OpeningReadsInOrderWithItsFallbacks) {
   const std::vector<std::string> expected = {
       "System/SetReg=1",       "Startup/MouseSens=1", "Startup/SoundShoot=1",   "Startup/SoundExplode=1",
       "Startup/MessageOn=1",   "Startup/SoundDis=1",  "Startup/FlagsWavy=1",    "Startup/FlagsLogo=1",
-      "Startup/Clock=1",       "Startup/FontSize=1",  "Startup/Message=1",      "Startup/SoundDisTime=1",
+      "Startup/Clock=1",       "Startup/AllMonitors=1", "Startup/FontSize=1",  "Startup/Message=1",      "Startup/SoundDisTime=1",
       "Startup/Volume=1",      "Startup/LogoName=1",  "Startup/Time=1",         "Startup/TimeDesig=1",
       "Startup/PwrSave=0",
   };
@@ -371,7 +372,8 @@ TEST_F(SetupTest, OpeningWritesBackWhatTheControlsShow) {
       {"Volume", "-2500", "-2500"},    {"Volume", "50", "0"},          {"Volume", "loud", "0"},
       {"Clock", "2", "0"},             {"Clock", "1 x", "0"},          {"Clock", "1", "1"},
       {"FlagsLogo", "on", "1"},        {"SoundShoot", "-1", "0"},      {"PwrSave", "2", "0"},
-      {"PwrSave", "x", "x"},           {"PwrSave", "1", "1"},
+      {"PwrSave", "x", "x"},           {"PwrSave", "1", "1"},          {"AllMonitors", "2", "0"},
+      {"AllMonitors", "junk", "1"},    {"AllMonitors", "0", "0"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.key) + "=" + c.stored);
@@ -391,6 +393,7 @@ TEST_F(SetupTest, OpeningWritesBackWhatTheControlsShow) {
     EXPECT_EQ(show.Clock == 1, box.Check(SetupCheck::kClock) == 1);
     EXPECT_EQ(show.FlagsLogo == 1, box.Check(SetupCheck::kFlagsLogo) == 1);
     EXPECT_EQ(show.SoundShoot == 1, box.Check(SetupCheck::kSoundShoot) == 1);
+    EXPECT_EQ(ReadShowOnEveryMonitor(fresh), box.Check(SetupCheck::kEveryMonitor) == 1);
   }
   EXPECT_TRUE(host.messages.empty());
 }
