@@ -18,7 +18,7 @@ constexpr int kEdgeFade = 6;
 // The glow round the light, in logical pixels and as a share of the light itself.
 constexpr float kGlowRadius = 1.8f, kGlowStrength = 0.55f;
 constexpr float kHazeRadius = 8.0f, kHazeStrength = 0.4f;
-constexpr float kShortestTrail = 0.3f;  // bloom times
+constexpr float kShortestTrail = 0.55f;  // bloom times
 constexpr float kSag = 0.12f;           // burst radii per bloom time squared, after the bloom
 
 // Colours used by the designs, as 0xRRGGBB.

@@ -422,6 +422,8 @@ Image RenderTrailer(int variant, int scale) {
   const float mid = s.size / 2.0f;
   AddSpot(c, mid, mid, s.radius, Hex(s.colour) * s.strength);
   AddSpot(c, mid, mid, 0.45f, Rgbf{1, 1, 0.9f} * 0.8f);
+  // the larger sparks climb trailing a streak that dies away below them
+  if (s.size >= 4) AddStreak(c, mid, mid, mid, float(s.size) - 0.5f, 0.45f, Hex(s.colour) * 0.9f, Hex(s.colour) * 0.05f);
   // a glow round the spark that fades out before the picture's edge, so that the sparks of a
   // rising trail melt into one streak where they overlap and no square shows
   AddSpot(c, mid, mid, s.size * 0.3f, Hex(s.colour) * 0.3f);
