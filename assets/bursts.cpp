@@ -20,6 +20,9 @@ constexpr float kGlowRadius = 1.8f, kGlowStrength = 0.55f;
 constexpr float kHazeRadius = 8.0f, kHazeStrength = 0.4f;
 constexpr float kShortestTrail = 0.55f;  // bloom times
 constexpr float kSag = 0.12f;           // burst radii per bloom time squared, after the bloom
+// Light too faint to see over the sky is left out, and levels are kept in steps of two: both
+// keep the glow's files small (see ToneOptions).
+constexpr int kLeastLight = 3, kLevelStep = 2;
 
 // Colours used by the designs, as 0xRRGGBB.
 enum : std::uint32_t {
@@ -377,6 +380,8 @@ Image RenderBurstFrame(const BurstDesign& design, int frame, int scale) {
   AddBloom(canvas, kHazeRadius, kHazeStrength * (f.t <= 1 ? 1.0f : std::exp(-(f.t - 1) * 1.2f)));
   ToneOptions tone;
   tone.edge_fade = kEdgeFade;
+  tone.least_light = kLeastLight;
+  tone.level_step = kLevelStep;
   return ToImage(canvas, tone);
 }
 

@@ -213,6 +213,14 @@ Image ToImage(const Canvas& c, const ToneOptions& options) {
       int g = int(std::lround(curve(v.g) * 255.0f));
       int b = int(std::lround(curve(v.b) * 255.0f));
       if (options.snap_dim_to_black && std::max({r, g, b}) < kBlackSnap) r = g = b = 0;
+      if (std::max({r, g, b}) < options.least_light) r = g = b = 0;
+      if (options.level_step > 1) {
+        const int step = options.level_step;
+        auto level = [step](int v) { return std::min(255, (v + step / 2) / step * step); };
+        r = level(r);
+        g = level(g);
+        b = level(b);
+      }
       out.at(x, y) = std::uint32_t(r) << 16 | std::uint32_t(g) << 8 | std::uint32_t(b);
     }
   }

@@ -101,6 +101,12 @@ constexpr int kBlackSnap = 20;
 struct ToneOptions {
   float exposure = 1.0f;
   bool snap_dim_to_black = false;
+  // Light whose brightest channel comes out below this many levels is left out: added to the sky
+  // it could not be seen, and as a haze of ones and twos it would only bloat the files.
+  int least_light = 0;
+  // Channels rounded to a multiple of this. Glowing art at 128 levels a channel looks the same
+  // as at 256 and its files pack far smaller in the installers.
+  int level_step = 1;
   // Fade the outermost pixels to black so nothing touches the frame's border.
   int edge_fade = 0;  // logical pixels
   // Off: channels are clamped as they are, for painted (not glowing) art such as cloth.
