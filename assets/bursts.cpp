@@ -23,6 +23,8 @@ constexpr float kSag = 0.12f;           // burst radii per bloom time squared, a
 // Light too faint to see over the sky is left out, and levels are kept in steps of two: both
 // keep the glow's files small (see ToneOptions).
 constexpr int kLeastLight = 3, kLevelStep = 2;
+// Where the light starts to fade towards the box's inscribed ellipse, as a share of its radii.
+constexpr float kRoundFrom = 0.88f;
 
 // Colours used by the designs, as 0xRRGGBB.
 enum : std::uint32_t {
@@ -378,6 +380,14 @@ Image RenderBurstFrame(const BurstDesign& design, int frame, int scale) {
   // that dies with it.
   AddBloom(canvas, kGlowRadius, kGlowStrength);
   AddBloom(canvas, kHazeRadius, kHazeStrength * (f.t <= 1 ? 1.0f : std::exp(-(f.t - 1) * 1.2f)));
+  // The glow dies out within an ellipse in the picture's box, so that no straight side or corner
+  // of the box shows where it would be cut.
+  for (int y = 0; y < canvas.height(); ++y)
+    for (int x = 0; x < canvas.width(); ++x) {
+      const float u = (canvas.LogicalX(x) + 0.5f) / (design.width * 0.5f) - 1;
+      const float v = (canvas.LogicalY(y) + 0.5f) / (design.height * 0.5f) - 1;
+      canvas.at(x, y) = canvas.at(x, y) * (1 - SmoothStep(kRoundFrom, 1.0f, std::sqrt(u * u + v * v)));
+    }
   ToneOptions tone;
   tone.edge_fade = kEdgeFade;
   tone.least_light = kLeastLight;
