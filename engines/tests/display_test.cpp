@@ -76,6 +76,11 @@ constexpr int32_t kNoKey = -3;  // a negative key but the two codes: opaque
 
 std::uint32_t Channel(std::uint32_t p, int shift) { return p >> shift & 0xFF; }
 
+std::uint32_t Lcg(std::uint32_t& state) {
+  state = state * 1664525u + 1013904223u;
+  return state >> 8;
+}
+
 // An Image pixel 0x00RRGGBB as the show's colour.
 Rgb ShowColour(std::uint32_t pixel) { return MakeRgb(int(pixel >> 16 & 255), int(pixel >> 8 & 255), int(pixel & 255)); }
 
@@ -351,6 +356,30 @@ TEST_F(DisplayTest, ABlackCorneredGlowLeavesNoRim) {
         brighter += p != sky;
       }
     EXPECT_GT(brighter, size * size / 3) << "the glow shows, dim parts too";
+  }
+}
+
+// The sky and town are drawn with black as their key right after a black fill: as light they
+// must look exactly as they did as a cut-out, at their own size and scaled.
+TEST_F(DisplayTest, ASkylineAsLightOverBlackLooksAsTheCutOutDid) {
+  Image town(40, 20, kBlack);
+  std::uint32_t state = 11;
+  for (int y = 8; y < 20; ++y)
+    for (int x = 0; x < 40; ++x) town.at(x, y) = Lcg(state) % 5 == 0 ? kBlack : (0x203040 + Lcg(state) % 0x101010) & 0xFFFFFF;
+  files.Add("bg", town);
+  const Picture cut_out = MakePicture(town, {true, 0});
+  for (auto [w, h] : {std::pair{40, 20}, std::pair{96, 48}, std::pair{23, 11}}) {
+    SCOPED_TRACE(w);
+    ASSERT_TRUE(display.OpenDisplay(w, h, 16, ""));
+    SpriteId id = SpriteOf("bg", kKeyBlack);
+    display.SetWidth(id, w);
+    display.SetHeight(id, h);
+    display.Fill(kBlack);
+    display.Draw(id);
+    display.Flip();
+    Image want(w, h, kBlack);
+    Composite(want, Scale(cut_out, w, h), 0, 0);
+    EXPECT_EQ(presenter.last.pixels, want.pixels);
   }
 }
 
@@ -978,11 +1007,6 @@ class KernelPaths {
   }
   ~KernelPaths() { LimitSimd(Simd::kAvx2); }
 };
-
-std::uint32_t Lcg(std::uint32_t& state) {
-  state = state * 1664525u + 1013904223u;
-  return state >> 8;
-}
 
 // What a test picture's runs are made of.
 enum class Runs {
