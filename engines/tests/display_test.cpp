@@ -553,7 +553,7 @@ Image Checkerboard(int size) {
   return img;
 }
 
-// A white disc on black, keyed on black: the kind of picture a burst frame is.
+// A white disc on black, black as its key: light, the kind of picture a burst frame is.
 Image Disc(int size) {
   Image img(size, size);
   const double r = size * 0.4, c = (size - 1) / 2.0;
@@ -580,7 +580,7 @@ TEST_F(DisplayTest, ShrinkingAveragesInsteadOfAliasing) {
   }
 }
 
-TEST_F(DisplayTest, KeyedEdgesScaleWithoutDarkFringes) {
+TEST_F(DisplayTest, LightEdgesScaleWithoutDarkFringes) {
   ASSERT_TRUE(display.OpenDisplay(240, 240, 16, ""));
   files.Add("disc", Disc(260));
   SpriteId id = SpriteOf("disc", kKeyBlack);
@@ -1332,7 +1332,7 @@ TEST_F(DisplayTest, ShrinkingThroughHalvedLevelsStaysCloseToTheOriginal) {
   ASSERT_TRUE(display.OpenDisplay(220, 220, 16, ""));
   Image art(205, 205, 0);
   std::uint32_t state = 3;
-  for (int ray = 0; ray < 60; ++ray) {  // bright rays on black, keyed: a burst frame
+  for (int ray = 0; ray < 60; ++ray) {  // bright rays on black, drawn as light: a burst frame
     const double angle = ray * 6.2831853 / 60;
     const std::uint32_t colour = Lcg(state) | 0x404040;
     for (double r = 3; r < 100; r += 0.5) art.at(102 + int(r * std::cos(angle)), 102 + int(r * std::sin(angle))) = colour & 0xFFFFFF;
