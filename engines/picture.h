@@ -97,6 +97,10 @@ struct OwedFill {
   std::int32_t x1 = INT32_MAX;
 };
 
+// Writes `pixel` to [first, last). Black, the fill the show uses, is written as bytes, which
+// the C library does many at a time; the compiler leaves the word-by-word loop as it is.
+void FillPixels(std::uint32_t* first, std::uint32_t* last, std::uint32_t pixel);
+
 // Draws `picture` over `target` with its top-left corner at (x, y), clipped to the target and,
 // when given, to `clip`, which must then lie within the owed columns.
 void Composite(Image& target, const Picture& picture, std::int64_t x, std::int64_t y, OwedFill owed = {},

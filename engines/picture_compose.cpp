@@ -65,6 +65,16 @@ Picture MakePicture(const Image& image, TransparentColour key) {
   return p;
 }
 
+void FillPixels(std::uint32_t* first, std::uint32_t* last, std::uint32_t pixel) {
+  if (last <= first) return;
+  const std::uint32_t byte = pixel & 0xFF;
+  if (pixel == byte * 0x01010101u) {
+    std::memset(first, int(byte), std::size_t(last - first) * sizeof(std::uint32_t));
+    return;
+  }
+  std::fill(first, last, pixel);
+}
+
 Picture MakeLightPicture(const Image& image) {
   Picture p;
   if (image.empty() || image.pixels.size() < std::size_t(image.width) * std::size_t(image.height)) return p;
@@ -158,7 +168,7 @@ void Composite(Image& target, const Picture& picture, std::int64_t x, std::int64
       std::uint32_t* dst = target_row + std::ptrdiff_t(x + a);  // inside the target: a is visible
       const std::int32_t n = b - a;
       if (onto_fill) {
-        std::fill(target_row + filled_to, dst, owed.pixel);
+        FillPixels(target_row + filled_to, dst, owed.pixel);
         filled_to = x + b;
       }
       if (onto_black) {
@@ -181,7 +191,7 @@ void Composite(Image& target, const Picture& picture, std::int64_t x, std::int64
       }
     }
     if (onto_fill) {
-      std::fill(target_row + filled_to, target_row + owed_to, owed.pixel);
+      FillPixels(target_row + filled_to, target_row + owed_to, owed.pixel);
       owed.rows[ty] = 0;
     }
   }
