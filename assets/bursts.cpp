@@ -15,6 +15,16 @@ constexpr float kDrag = 2.6f;        // how quickly stars slow down after the br
 constexpr float kDecaySpan = 1.5f;   // bloom times from the full flower to the last frame
 constexpr float kSplitTime = 0.3f;  // when a splitting star divides
 constexpr int kEdgeFade = 6;
+// The glow round the light, in logical pixels and as a share of the light itself.
+constexpr float kGlowRadius = 1.8f, kGlowStrength = 0.55f;
+constexpr float kHazeRadius = 8.0f, kHazeStrength = 0.4f;
+constexpr float kShortestTrail = 0.55f;  // bloom times
+constexpr float kSag = 0.12f;           // burst radii per bloom time squared, after the bloom
+// Light too faint to see over the sky is left out, and levels are kept in steps of two: both
+// keep the glow's files small (see ToneOptions).
+constexpr int kLeastLight = 3, kLevelStep = 2;
+// Where the light starts to fade towards the box's inscribed ellipse, as a share of its radii.
+constexpr float kRoundFrom = 0.88f;
 
 // Colours used by the designs, as 0xRRGGBB.
 enum : std::uint32_t {
@@ -195,7 +205,9 @@ std::vector<Star> MakeStars(const BurstDesign& d) {
       }
       s.fade_to = Hex(l.fade_to);
       s.trail_colour = l.trail_colour ? Hex(l.trail_colour) : s.colour * 0.6f;
-      s.trail = l.trail;
+      // Every star moves fast enough at the break to leave a short streak behind it; the
+      // designs with long trails keep theirs.
+      s.trail = l.effect == Effect::Strobe ? l.trail : std::max(l.trail, kShortestTrail);
       s.head = l.head;
       s.effect = l.effect;
       s.dies = rng.Range(1.75f, 2.9f);
@@ -238,7 +250,9 @@ struct Frame {
 void Position(const Star& s, const Frame& f, float t, float* x, float* y) {
   const float e = Expansion(t - s.born);
   *x = f.cx + (s.ox + s.dx * e) * f.rx;
-  *y = f.cy + (s.oy + s.dy * e) * f.ry + f.gravity * t * t;
+  // Once the shell has spent its push, every star sags as it burns down, whatever its design.
+  const float sag = t > 1 ? kSag * f.ry * (t - 1) * (t - 1) : 0.0f;
+  *y = f.cy + (s.oy + s.dy * e) * f.ry + f.gravity * t * t + sag;
 }
 
 float Brightness(const Star& s, const Frame& f, float t) {
@@ -266,17 +280,26 @@ void DrawTrail(Canvas& c, const Star& s, const Frame& f, Rng& rng) {
     Position(s, f, tau, &x, &y);
     const float age = f.t - tau;
     y += shed_fall * age * age;
-    const float w = std::pow(std::max(0.0f, 1 - age / s.trail), 0.9f) * life;
+    // Bright behind the star, dying away along the streak: the sparks it sheds burn out.
+    const float w = std::pow(std::max(0.0f, 1 - age / s.trail), 1.7f) * life;
     if (s.effect == Effect::Glitter && i > 0) {
-      // Grains scattered along the segment, some flaring brighter than the rest.
+      // Grains scattered along the segment, some flaring brighter than the rest, a few
+      // catching the eye as twinkles.
       const float len = std::hypot(x - px, y - py);
       for (int g = 0; g < 1 + int(len / 1.5f); ++g) {
         const float k = rng.Uniform();
-        AddSpot(c, px + (x - px) * k + rng.Signed() * 0.8f, py + (y - py) * k + rng.Signed() * 0.8f, 0.5f,
-                s.trail_colour * ((pw + (w - pw) * k) * rng.Range(0.3f, 1.5f)));
+        const float gx = px + (x - px) * k + rng.Signed() * 0.8f, gy = py + (y - py) * k + rng.Signed() * 0.8f;
+        const float flare = rng.Range(0.3f, 1.5f);
+        const Rgbf light = s.trail_colour * ((pw + (w - pw) * k) * flare);
+        if (flare > 1.42f) {
+          AddTwinkle(c, gx, gy, 2.2f, light);
+        } else {
+          AddSpot(c, gx, gy, 0.5f, light);
+        }
       }
     } else if (i > 0) {
-      AddStreak(c, px, py, x, y, std::max(0.55f, s.head * 0.3f), s.trail_colour * (pw * 0.7f), s.trail_colour * (w * 0.7f));
+      const float radius = std::max(0.5f, s.head * 0.3f);
+      AddStreak(c, px, py, x, y, radius, s.trail_colour * (pw * 0.75f), s.trail_colour * (w * 0.75f));
     }
     px = x;
     py = y;
@@ -285,16 +308,24 @@ void DrawTrail(Canvas& c, const Star& s, const Frame& f, Rng& rng) {
 }
 
 void DrawHead(Canvas& c, const Star& s, const Frame& f, Rng& rng) {
-  const float b = Brightness(s, f, f.t);
+  float b = Brightness(s, f, f.t);
   if (b <= 0) return;
+  // A burning star sputters as it dies: each one a little brighter or dimmer from frame to frame.
+  if (f.t > 1.2f) b *= 1 - 0.45f * SmoothStep(1.2f, 2.0f, f.t) * rng.Uniform();
   float x, y;
   Position(s, f, f.t, &x, &y);
   const Rgbf colour = Mix(s.colour, s.fade_to, SmoothStep(1.0f, 1.9f, f.t));
   const Rgbf white = Hex(kWhite);
+  // the soft light round every star, wider than the star itself
+  AddSpot(c, x, y, s.head * 2.6f, colour * (0.16f * b));
   switch (s.effect) {
     case Effect::Strobe: {
       const bool lit = rng.Uniform() < 0.45f;
-      AddSpot(c, x, y, s.head * (lit ? 1.2f : 0.8f), (lit ? white * 2.2f : colour * 0.25f) * b);
+      if (lit) {
+        AddTwinkle(c, x, y, 1.2f + s.head, white * (1.6f * b));
+      } else {
+        AddSpot(c, x, y, s.head * 0.8f, colour * (0.25f * b));
+      }
       return;
     }
     case Effect::Crackle: {
@@ -345,8 +376,22 @@ Image RenderBurstFrame(const BurstDesign& design, int frame, int scale) {
   Rng rng(design.seed * 104729u + std::uint64_t(frame));
   for (const Star& s : stars) DrawTrail(canvas, s, f, rng);
   for (const Star& s : stars) DrawHead(canvas, s, f, rng);
+  // Light glows: a close halo round everything bright, and a faint haze over the whole flower
+  // that dies with it.
+  AddBloom(canvas, kGlowRadius, kGlowStrength);
+  AddBloom(canvas, kHazeRadius, kHazeStrength * (f.t <= 1 ? 1.0f : std::exp(-(f.t - 1) * 1.2f)));
+  // The glow dies out within an ellipse in the picture's box, so that no straight side or corner
+  // of the box shows where it would be cut.
+  for (int y = 0; y < canvas.height(); ++y)
+    for (int x = 0; x < canvas.width(); ++x) {
+      const float u = (canvas.LogicalX(x) + 0.5f) / (design.width * 0.5f) - 1;
+      const float v = (canvas.LogicalY(y) + 0.5f) / (design.height * 0.5f) - 1;
+      canvas.at(x, y) = canvas.at(x, y) * (1 - SmoothStep(kRoundFrom, 1.0f, std::sqrt(u * u + v * v)));
+    }
   ToneOptions tone;
   tone.edge_fade = kEdgeFade;
+  tone.least_light = kLeastLight;
+  tone.level_step = kLevelStep;
   return ToImage(canvas, tone);
 }
 

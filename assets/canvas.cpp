@@ -123,6 +123,48 @@ void AddTwinkle(Canvas& c, float x, float y, float size, Rgbf colour) {
   AddSpot(c, x, y, std::max(1.2f, size * 0.35f), colour * 0.25f);
 }
 
+namespace {
+
+// One pass of a box blur of half-width `r` along rows (dx = 1) or columns, light beyond the
+// canvas counting as black.
+void BoxPass(std::vector<Rgbf>& px, int width, int height, int r, bool rows) {
+  const int lines = rows ? height : width, length = rows ? width : height;
+  const std::size_t step = rows ? 1 : std::size_t(width);
+  std::vector<Rgbf> line(std::size_t(length) + std::size_t(2 * r) + 1);
+  const float norm = 1.0f / float(2 * r + 1);
+  for (int l = 0; l < lines; ++l) {
+    const std::size_t base = rows ? std::size_t(l) * std::size_t(width) : std::size_t(l);
+    std::fill(line.begin(), line.end(), Rgbf{});
+    for (int i = 0; i < length; ++i) line[std::size_t(i + r)] = px[base + std::size_t(i) * step];
+    Rgbf sum;
+    for (int i = 0; i < 2 * r; ++i) sum = sum + line[std::size_t(i)];
+    for (int i = 0; i < length; ++i) {
+      sum = sum + line[std::size_t(i + 2 * r)];
+      px[base + std::size_t(i) * step] = sum * norm;
+      sum = sum + line[std::size_t(i)] * -1.0f;
+    }
+  }
+}
+
+}  // namespace
+
+void AddBloom(Canvas& c, float radius, float strength) {
+  const float sigma = radius * float(c.scale());
+  // three box passes of width w have the variance of a Gaussian of sigma when
+  // 3 (w^2 - 1) / 12 = sigma^2
+  const int r = std::max(1, int(std::lround((std::sqrt(4.0f * sigma * sigma + 1.0f) - 1.0f) / 2.0f)));
+  std::vector<Rgbf> blurred(std::size_t(c.width()) * std::size_t(c.height()));
+  for (int y = 0; y < c.height(); ++y)
+    for (int x = 0; x < c.width(); ++x) blurred[std::size_t(y) * std::size_t(c.width()) + std::size_t(x)] = c.at(x, y);
+  for (int pass = 0; pass < 3; ++pass) {
+    BoxPass(blurred, c.width(), c.height(), r, true);
+    BoxPass(blurred, c.width(), c.height(), r, false);
+  }
+  for (int y = 0; y < c.height(); ++y)
+    for (int x = 0; x < c.width(); ++x)
+      c.at(x, y) = c.at(x, y) + blurred[std::size_t(y) * std::size_t(c.width()) + std::size_t(x)] * strength;
+}
+
 float ValueNoise(float x, float y, std::uint32_t seed) {
   const float fx = std::floor(x), fy = std::floor(y);
   const int ix = int(fx), iy = int(fy);
@@ -171,6 +213,14 @@ Image ToImage(const Canvas& c, const ToneOptions& options) {
       int g = int(std::lround(curve(v.g) * 255.0f));
       int b = int(std::lround(curve(v.b) * 255.0f));
       if (options.snap_dim_to_black && std::max({r, g, b}) < kBlackSnap) r = g = b = 0;
+      if (std::max({r, g, b}) < options.least_light) r = g = b = 0;
+      if (options.level_step > 1) {
+        const int step = options.level_step;
+        auto level = [step](int v) { return std::min(255, (v + step / 2) / step * step); };
+        r = level(r);
+        g = level(g);
+        b = level(b);
+      }
       out.at(x, y) = std::uint32_t(r) << 16 | std::uint32_t(g) << 8 | std::uint32_t(b);
     }
   }

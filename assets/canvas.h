@@ -81,6 +81,11 @@ void AddStreak(Canvas& c, float x0, float y0, float x1, float y1, float radius, 
 // A four-pointed twinkle: a bright core with thin horizontal and vertical rays.
 void AddTwinkle(Canvas& c, float x, float y, float size, Rgbf colour);
 
+// The glow light makes in the air and the eye: the canvas plus a blurred copy of itself
+// (`radius` logical pixels, close to a Gaussian of that sigma) times `strength`, so every star
+// and streak gets a soft halo in proportion to its brightness.
+void AddBloom(Canvas& c, float radius, float strength);
+
 // Smooth 2-D value noise in [0, 1], repeatable for a given seed.
 float ValueNoise(float x, float y, std::uint32_t seed);
 // Sum of octaves of value noise, in [0, 1].
@@ -89,12 +94,19 @@ float Fractal(float x, float y, std::uint32_t seed, int octaves);
 float SmoothStep(float e0, float e1, float x);
 
 // Pixels whose brightest channel would come out below this are written as pure black, so a
-// colour key that cuts out exact black leaves no dark rim around the art.
+// colour key that cuts out exact black leaves no dark rim around painted art. Light needs no
+// such thing: the engine draws a black-keyed picture by adding it, and dim light adds a little.
 constexpr int kBlackSnap = 20;
 
 struct ToneOptions {
   float exposure = 1.0f;
-  bool snap_dim_to_black = true;
+  bool snap_dim_to_black = false;
+  // Light whose brightest channel comes out below this many levels is left out: added to the sky
+  // it could not be seen, and as a haze of ones and twos it would only bloat the files.
+  int least_light = 0;
+  // Channels rounded to a multiple of this. Glowing art at 128 levels a channel looks the same
+  // as at 256 and its files pack far smaller in the installers.
+  int level_step = 1;
   // Fade the outermost pixels to black so nothing touches the frame's border.
   int edge_fade = 0;  // logical pixels
   // Off: channels are clamped as they are, for painted (not glowing) art such as cloth.

@@ -7,6 +7,8 @@
 #include "assets/bursts.h"
 #include "assets/canvas.h"
 #include "assets/rng.h"
+#include "engines/bitmap_cache.h"
+#include "engines/picture.h"
 
 namespace lumivane::assets {
 namespace {
@@ -338,16 +340,21 @@ float TextWidth(const char* text, float scale) {
 
 // ---------------------------------------------------------------- compositing
 
-// Draws `sprite` onto `screen` the way the display engine does: pixels of the key colour
-// are left out, the rest replace what is below.
+// Draws `sprite` onto `screen` the way the display engine does, under its rule for keys: a
+// sprite whose key colour is black is light and adds to what is below; otherwise pixels of the
+// key colour are left out and the rest replace what is below.
 void Blit(Image& screen, const Image& sprite, int left, int top, bool key_top_left) {
-  const std::uint32_t key = key_top_left ? sprite.at(0, 0) : 0u;
+  const FrameLook look = FrameLookFor(key_top_left ? kKeyTopLeft : kKeyBlack, sprite.at(0, 0));
   for (int y = 0; y < sprite.height; ++y)
     for (int x = 0; x < sprite.width; ++x) {
       const int sx = left + x, sy = top + y;
       if (sx < 0 || sy < 0 || sx >= screen.width || sy >= screen.height) continue;
-      const std::uint32_t p = sprite.at(x, y);
-      if (p != key) screen.at(sx, sy) = p;
+      const std::uint32_t p = sprite.at(x, y) & 0xFFFFFF;
+      if (look.kind == FrameLook::Kind::kLight) {
+        screen.at(sx, sy) = AddSaturating(screen.at(sx, sy), p);
+      } else if (look.kind != FrameLook::Kind::kKeyed || p != look.key_pixel) {
+        screen.at(sx, sy) = p;
+      }
     }
 }
 
@@ -415,6 +422,18 @@ Image RenderTrailer(int variant, int scale) {
   const float mid = s.size / 2.0f;
   AddSpot(c, mid, mid, s.radius, Hex(s.colour) * s.strength);
   AddSpot(c, mid, mid, 0.45f, Rgbf{1, 1, 0.9f} * 0.8f);
+  // the larger sparks climb trailing a streak that dies away below them
+  if (s.size >= 4) AddStreak(c, mid, mid, mid, float(s.size) - 0.5f, 0.45f, Hex(s.colour) * 0.9f, Hex(s.colour) * 0.05f);
+  // a glow round the spark that fades out before the picture's edge, so that the sparks of a
+  // rising trail melt into one streak where they overlap and no square shows
+  AddSpot(c, mid, mid, s.size * 0.3f, Hex(s.colour) * 0.3f);
+  const float reach = std::hypot(mid - 0.5f / float(scale), mid - 0.5f / float(scale));  // to the corners' centres
+  for (int y = 0; y < c.height(); ++y)
+    for (int x = 0; x < c.width(); ++x) {
+      const float d = std::hypot((x + 0.5f) / float(scale) - mid, (y + 0.5f) / float(scale) - mid) / reach;
+      const float window = d >= 1 ? 0.0f : (1 - d * d) * (1 - d * d);
+      c.at(x, y) = c.at(x, y) * window;
+    }
   return ToImage(c, {});
 }
 
@@ -455,7 +474,11 @@ Image RenderFlag(int frame, int scale) {
   }
   ToneOptions tone;
   tone.soft_clip = false;
-  return ToImage(c, tone);
+  tone.snap_dim_to_black = true;  // no dark rim round the cut-out
+  Image flag = ToImage(c, tone);
+  for (std::uint32_t& p : flag.pixels)
+    if (p == 0) p = kFlagKeyColour;
+  return flag;
 }
 
 Image RenderBanner(int frame, int device_scale) {

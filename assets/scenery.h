@@ -2,6 +2,7 @@
 // waving flag, the animated name sign and the small preview picture.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "engines/image.h"
@@ -14,6 +15,10 @@ constexpr int kFlagWidth = 78, kFlagHeight = 75, kFlagFrames = 10;
 constexpr int kBannerWidth = 180, kBannerHeight = 64, kBannerFrames = 8;
 constexpr int kPreviewWidth = 153, kPreviewHeight = 115;
 constexpr int kTrailerVariants = 3;
+// The flag is painted cloth, cut out by its top-left colour; that colour must not be black, or the
+// display would draw the flag as light and the scenery would shine through the cloth. Nothing in
+// the cloth or the pole is this colour.
+constexpr std::uint32_t kFlagKeyColour = 0xFF00FF;
 
 // Every picture below is drawn at `scale` k: k times its size, at that resolution.
 Image RenderBackground(int scale = 1);

@@ -41,6 +41,35 @@ std::uint32_t PixelFromRgb(Rgb colour) {
   return (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
 }
 
+FrameLook FrameLookFor(int32_t key, std::uint32_t top_left_pixel) {
+  std::uint32_t transparent = 0;
+  if (key == kKeyTopLeft) {
+    transparent = top_left_pixel & 0xFFFFFF;
+  } else if (key == kKeyBlack) {
+    transparent = 0;
+  } else if (key >= 0) {
+    transparent = PixelFromRgb(key);
+  } else {
+    return {FrameLook::Kind::kOpaque, 0};
+  }
+  if (transparent == 0) return {FrameLook::Kind::kLight, 0};
+  return {FrameLook::Kind::kKeyed, transparent};
+}
+
+Picture PictureUnderKey(const Image& image, int32_t key) {
+  if (image.empty() || image.pixels.empty()) return {};
+  const FrameLook look = FrameLookFor(key, image.at(0, 0));
+  switch (look.kind) {
+    case FrameLook::Kind::kLight:
+      return MakeLightPicture(image);
+    case FrameLook::Kind::kKeyed:
+      return MakePicture(image, {true, look.key_pixel});
+    case FrameLook::Kind::kOpaque:
+      break;
+  }
+  return MakePicture(image, {});
+}
+
 const Picture& Bitmap::SourceFor(std::int64_t width, std::int64_t height) {
   const Picture* best = &natural;
   for (std::size_t k = 0;; ++k) {
@@ -65,15 +94,7 @@ bool BitmapCache::Decode(const std::string& path, int32_t key, Picture& out) {
   ++decodes_;
   auto image = DecodeBmp(*bytes);
   if (!image) return true;  // read, but not a picture: empty
-  TransparentColour transparent;
-  if (key == kKeyTopLeft) {
-    transparent = {true, image->at(0, 0) & 0xFFFFFF};
-  } else if (key == kKeyBlack) {
-    transparent = {true, 0};
-  } else if (key >= 0) {
-    transparent = {true, PixelFromRgb(key)};
-  }
-  out = MakePicture(*image, transparent);
+  out = PictureUnderKey(*image, key);
   return true;
 }
 

@@ -27,6 +27,30 @@ namespace lumivane {
 // The show's r + 256 g + 65536 b as an Image pixel, 0x00RRGGBB.
 std::uint32_t PixelFromRgb(Rgb colour);
 
+// How a frame file's pixels are drawn, as its colour key decides (see FrameLookFor).
+struct FrameLook {
+  enum class Kind : std::uint8_t {
+    kOpaque,  // every pixel covers what is below
+    kKeyed,   // pixels of `key_pixel` are transparent, the rest opaque
+    kLight,   // every pixel adds its colour to what is below; black adds nothing
+  };
+  Kind kind = Kind::kOpaque;
+  std::uint32_t key_pixel = 0;  // 0x00RRGGBB, for kKeyed
+  bool operator==(const FrameLook&) const = default;
+};
+
+// The one rule for what a colour key means. Fireworks, sparks and glowing signs are light drawn
+// on black, and black is what their key makes transparent; so a key whose transparent colour is
+// black (kKeyBlack, kKeyTopLeft over a black top-left pixel, the RGB value 0) makes the picture
+// light: its pixels add up with what is below, dim ones adding a little, where a cut-out would
+// leave a dark rim or hide the light behind it. Any other key colour cuts that colour out and
+// keeps the rest opaque, as painted art (cloth, a logo on a coloured ground) needs; a negative key
+// other than the two codes makes the picture opaque.
+FrameLook FrameLookFor(int32_t key, std::uint32_t top_left_pixel);
+
+// `image` as a picture drawn under `key`.
+Picture PictureUnderKey(const Image& image, int32_t key);
+
 // One decoded file under one colour key. Its pixels never change once made, so a display list
 // may hold it to tell whether two frames draw the same.
 struct Bitmap {

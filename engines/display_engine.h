@@ -13,7 +13,14 @@ using Rgb = std::int32_t;
 
 constexpr Rgb MakeRgb(int r, int g, int b) { return r + 256 * g + 65536 * b; }
 
-// Colour-key codes accepted by LoadFrame.
+// Colour-key codes accepted by LoadFrame; a value >= 0 names the transparent colour as an Rgb,
+// any other negative value makes the frame opaque.
+//
+// Where the transparent colour is black (kKeyBlack, kKeyTopLeft over a black top-left pixel, or
+// the Rgb 0), the frame is light: each pixel adds its colour to what is below, channels
+// saturating at 255, so black adds nothing, dim glow adds a little and overlapping bursts grow
+// brighter. Any other transparent colour is a cut-out: that colour is transparent, every other
+// pixel opaque. FrameLookFor (engines/bitmap_cache.h) is where this is decided.
 enum ColourKey : std::int32_t {
   kKeyTopLeft = -1,  // the colour of the frame's top-left pixel is transparent
   kKeyBlack = -2,    // pure black (0, 0, 0) is transparent

@@ -5,6 +5,12 @@
 // A pixel is 0xTTRRGGBB: the colour already multiplied by its coverage, and in the top byte the
 // transparency T = 255 - alpha. An opaque pixel is therefore exactly the Image pixel 0x00RRGGBB,
 // so opaque runs are drawn with a plain memory copy.
+//
+// Drawing a pixel gives colour + what is below * T / 255, each channel saturating at 255. That is
+// "over" for a pixel that covers what is below, and for a pixel of light it is addition: light
+// covers nothing (alpha 0, T = 255) and gives its colour, so 0xFF000000, the transparent pixel,
+// is light that is black. A light picture's pixels are all 0xFFRRGGBB; averaging them when
+// scaling averages the light, as it should, and averaging a keyed picture's edge blends coverage.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +32,7 @@ enum class SpanKind : std::uint8_t {
   kOpaque,  // every pixel opaque: copied
   kKeyed,   // every pixel opaque or fully transparent: a choice per pixel, no arithmetic
   kBlend,   // some pixels partly transparent: blended
+  kLight,   // every pixel light (covering nothing): added, no multiplication
 };
 
 // A run of pixels in one row to draw. Keyed and blended runs may include a few fully transparent
@@ -52,6 +59,9 @@ struct Picture {
 
 // An opaque picture of `image` with the keyed colour made fully transparent.
 Picture MakePicture(const Image& image, TransparentColour key);
+// A picture of light: every pixel of `image` adds its colour to what is below; black adds
+// nothing and is transparent.
+Picture MakeLightPicture(const Image& image);
 
 // Fills in spans and row_first from the pixels.
 void BuildSpans(Picture& picture);
@@ -59,7 +69,8 @@ void BuildSpans(Picture& picture);
 // A part of `source` scaled to dst_width x dst_height: the columns [region_x, region_x +
 // region_width) and rows [region_y, region_y + region_height) of that scaled picture, with spans.
 // Shrinking averages the covered source area (a box filter); enlarging is bilinear. Weights are
-// 14-bit fixed point, so a channel may differ by one from exact arithmetic. The cost follows the
+// 14-bit fixed point, so a channel may differ by one from exact arithmetic (a colour may come out
+// one above its alpha; drawing saturates, so that is harmless). The cost follows the
 // region and the source rows and columns it covers, never the whole scaled size.
 Picture ScaleRegion(const Picture& source, std::int64_t dst_width, std::int64_t dst_height,
                     std::int64_t region_x, std::int64_t region_y, int region_width, int region_height);
@@ -86,6 +97,10 @@ struct OwedFill {
   std::int32_t x1 = INT32_MAX;
 };
 
+// Writes `pixel` to [first, last). Black, the fill the show uses, is written as bytes, which
+// the C library does many at a time; the compiler leaves the word-by-word loop as it is.
+void FillPixels(std::uint32_t* first, std::uint32_t* last, std::uint32_t pixel);
+
 // Draws `picture` over `target` with its top-left corner at (x, y), clipped to the target and,
 // when given, to `clip`, which must then lie within the owed columns.
 void Composite(Image& target, const Picture& picture, std::int64_t x, std::int64_t y, OwedFill owed = {},
@@ -105,6 +120,15 @@ inline std::uint32_t PremultipliedPixel(std::uint32_t colour, std::uint32_t alph
   return (255 - alpha) << 24 | scale(colour >> 16 & 0xFF) << 16 | scale(colour >> 8 & 0xFF) << 8 | scale(colour & 0xFF);
 }
 
+// Two Image pixels added channel by channel, each channel saturating at 255.
+inline std::uint32_t AddSaturating(std::uint32_t a, std::uint32_t b) {
+  std::uint32_t rb = (a & 0xFF00FF) + (b & 0xFF00FF);  // a carry lands in bit 8 or bit 24
+  std::uint32_t g = (a & 0x00FF00) + (b & 0x00FF00);   // in bit 16
+  rb |= ((rb >> 8) & 0x010001) * 0xFF;
+  g |= ((g >> 8) & 0x000100) * 0xFF;
+  return (rb & 0xFF00FF) | (g & 0x00FF00);
+}
+
 // A picture pixel over an Image pixel; the result's top byte is 0.
 inline std::uint32_t BlendPremultiplied(std::uint32_t src, std::uint32_t dst) {
   const std::uint32_t t = src >> 24;
@@ -114,7 +138,7 @@ inline std::uint32_t BlendPremultiplied(std::uint32_t src, std::uint32_t dst) {
   std::uint32_t g = (dst & 0x00FF00) * t + 0x008000;
   rb = ((rb + ((rb >> 8) & 0xFF00FF)) >> 8) & 0xFF00FF;
   g = ((g + ((g >> 8) & 0x00FF00)) >> 8) & 0x00FF00;
-  return (src & 0xFFFFFF) + rb + g;
+  return AddSaturating(src & 0xFFFFFF, rb | g);
 }
 
 }  // namespace lumivane

@@ -65,6 +65,28 @@ Picture MakePicture(const Image& image, TransparentColour key) {
   return p;
 }
 
+void FillPixels(std::uint32_t* first, std::uint32_t* last, std::uint32_t pixel) {
+  if (last <= first) return;
+  const std::uint32_t byte = pixel & 0xFF;
+  if (pixel == byte * 0x01010101u) {
+    std::memset(first, int(byte), std::size_t(last - first) * sizeof(std::uint32_t));
+    return;
+  }
+  std::fill(first, last, pixel);
+}
+
+Picture MakeLightPicture(const Image& image) {
+  Picture p;
+  if (image.empty() || image.pixels.size() < std::size_t(image.width) * std::size_t(image.height)) return p;
+  p.width = image.width;
+  p.height = image.height;
+  p.pixels.resize(std::size_t(image.width) * std::size_t(image.height));
+  // covers nothing, gives its colour: black becomes kTransparentPixel by itself
+  for (std::size_t i = 0; i < p.pixels.size(); ++i) p.pixels[i] = kTransparentPixel | (image.pixels[i] & 0xFFFFFF);
+  BuildSpans(p);
+  return p;
+}
+
 void BuildSpans(Picture& p) {
   p.spans.clear();
   p.row_first.assign(std::size_t(std::max(p.height, 0)) + 1, 0);
@@ -73,10 +95,12 @@ void BuildSpans(Picture& p) {
   const int w = p.width;
   std::vector<std::uint64_t> visible(std::size_t(w + 63) / 64);
   std::vector<std::uint64_t> partial(visible.size());
+  std::vector<std::uint64_t> covering(visible.size());
   for (int y = 0; y < p.height; ++y) {
     std::fill(visible.begin(), visible.end(), 0);
     std::fill(partial.begin(), partial.end(), 0);
-    row_bits(&p.pixels[std::size_t(y) * std::size_t(w)], w, visible.data(), partial.data());
+    std::fill(covering.begin(), covering.end(), 0);
+    row_bits(&p.pixels[std::size_t(y) * std::size_t(w)], w, {visible.data(), partial.data(), covering.data()});
     int x = NextBit(visible.data(), 0, w, true);
     while (x < w) {
       // extend over visible runs and the short transparent gaps between them
@@ -88,9 +112,12 @@ void BuildSpans(Picture& p) {
         gaps = true;
         end = NextBit(visible.data(), next, w, false);
       }
-      const SpanKind kind = NextBit(partial.data(), x, end, true) < end ? SpanKind::kBlend
-                            : gaps                                     ? SpanKind::kKeyed
-                                                                       : SpanKind::kOpaque;
+      const bool any_partial = NextBit(partial.data(), x, end, true) < end;
+      const bool any_covering = NextBit(covering.data(), x, end, true) < end;
+      const SpanKind kind = !any_covering ? SpanKind::kLight
+                            : any_partial ? SpanKind::kBlend
+                            : gaps        ? SpanKind::kKeyed
+                                          : SpanKind::kOpaque;
       p.spans.push_back(Span{x, end - x, kind});
       x = NextBit(visible.data(), end, w, true);
     }
@@ -132,6 +159,7 @@ void Composite(Image& target, const Picture& picture, std::int64_t x, std::int64
     // A row whose fill is owed is written once: the fill where no span lies, the spans drawn
     // over the fill colour without reading the row.
     const bool onto_fill = owed.rows != nullptr && owed.rows[ty] != 0;
+    const bool onto_black = onto_fill && owed.pixel == 0;
     std::int64_t filled_to = owed_from;  // owed target columns before this are written
     for (const Span* s = first; s != last && s->x < right; ++s) {
       const std::int32_t a = std::max(s->x, left);
@@ -140,8 +168,12 @@ void Composite(Image& target, const Picture& picture, std::int64_t x, std::int64
       std::uint32_t* dst = target_row + std::ptrdiff_t(x + a);  // inside the target: a is visible
       const std::int32_t n = b - a;
       if (onto_fill) {
-        std::fill(target_row + filled_to, dst, owed.pixel);
+        FillPixels(target_row + filled_to, dst, owed.pixel);
         filled_to = x + b;
+      }
+      if (onto_black) {
+        kernels.onto_black(src, dst, n);
+        continue;
       }
       switch (s->kind) {
         case SpanKind::kOpaque:
@@ -153,10 +185,13 @@ void Composite(Image& target, const Picture& picture, std::int64_t x, std::int64
         case SpanKind::kBlend:
           onto_fill ? kernels.blend_onto(src, dst, n, owed.pixel) : kernels.blend(src, dst, n);
           break;
+        case SpanKind::kLight:
+          onto_fill ? kernels.blend_onto(src, dst, n, owed.pixel) : kernels.light(src, dst, n);
+          break;
       }
     }
     if (onto_fill) {
-      std::fill(target_row + filled_to, target_row + owed_to, owed.pixel);
+      FillPixels(target_row + filled_to, target_row + owed_to, owed.pixel);
       owed.rows[ty] = 0;
     }
   }

@@ -32,6 +32,7 @@ constexpr int kFinalShift = kWeightBits + kRowFractionBits;
 
 inline bool Transparent(std::uint32_t p) { return p == kTransparentPixel; }
 inline bool Opaque(std::uint32_t p) { return (p >> 24) == 0; }
+inline bool Light(std::uint32_t p) { return (p >> 24) == 0xFF; }  // transparent counts: black light
 
 // ---- drawing, dst[i] = src[i] over dst[i] for n pixels (blend_kernels.cpp) ----
 
@@ -40,15 +41,23 @@ using OntoKernel = void (*)(const std::uint32_t*, std::uint32_t*, std::int32_t, 
 struct DrawKernels {
   RunKernel keyed;
   RunKernel blend;
+  RunKernel light;
   OntoKernel keyed_onto;
-  OntoKernel blend_onto;
+  OntoKernel blend_onto;  // light onto a fill too
+  RunKernel onto_black;   // any span onto a row still owed a black fill
 };
 
 DrawKernels DrawKernelsFor(Simd simd);
 
 // Bit x of `visible` is set where pixel x of a row is not fully transparent, of `partial` where
-// it is partly transparent; words past the row's end are left clear.
-using RowBitsKernel = void (*)(const std::uint32_t* row, int width, std::uint64_t* visible, std::uint64_t* partial);
+// it is not opaque either, of `covering` where it is not light (its alpha is not 0); words past
+// the row's end are left clear.
+struct RowBits {
+  std::uint64_t* visible;
+  std::uint64_t* partial;
+  std::uint64_t* covering;
+};
+using RowBitsKernel = void (*)(const std::uint32_t* row, int width, RowBits bits);
 RowBitsKernel RowBitsFor(Simd simd);
 
 // ---- scaling (scale_kernels.cpp) ----

@@ -38,9 +38,8 @@ std::uint32_t FinishPixelPlain(const std::int16_t* const* rows, const std::int16
     for (int t = 0; t < taps; ++t) sum += std::int32_t(weights[t]) * rows[t][i + std::size_t(c)];
     v[c] = FinishChannel(sum);
   }
-  // premultiplied colour can never exceed its alpha; rounding must not make it
-  const std::uint32_t alpha = 255 - v[3];
-  return v[3] << 24 | std::min(v[2], alpha) << 16 | std::min(v[1], alpha) << 8 | std::min(v[0], alpha);
+  // No limit of the colour by its alpha: a light picture's colour is all there is of it.
+  return v[3] << 24 | v[2] << 16 | v[1] << 8 | v[0];
 }
 
 // A row of output pixels from the filtered source rows that its taps name.
@@ -79,8 +78,6 @@ LUMIVANE_TARGET_SSE2 void FinishColumnsSse2(const std::int16_t* const* rows, con
                                             int from, int columns, std::uint32_t* dst) {
   const __m128i round = _mm_set1_epi32(1 << (kFinalShift - 1));
   const __m128i zero = _mm_setzero_si128();
-  const __m128i byte_max = _mm_set1_epi32(255);
-  const __m128i keep_t = _mm_set1_epi32(int(0xFF000000u));
   int x = from;
   for (; x + 2 <= columns; x += 2) {
     const std::size_t i = 4 * std::size_t(x);
@@ -97,11 +94,7 @@ LUMIVANE_TARGET_SSE2 void FinishColumnsSse2(const std::int16_t* const* rows, con
     }
     lo = _mm_srai_epi32(_mm_add_epi32(lo, round), kFinalShift);
     hi = _mm_srai_epi32(_mm_add_epi32(hi, round), kFinalShift);
-    __m128i px = _mm_packus_epi16(_mm_packs_epi32(lo, hi), zero);  // two pixels, bytes b g r t
-    // colour no brighter than alpha = 255 - t, copied into the three colour bytes
-    const __m128i alpha = _mm_xor_si128(_mm_srli_epi32(px, 24), byte_max);
-    const __m128i limit = _mm_or_si128(_mm_or_si128(alpha, _mm_slli_epi32(alpha, 8)), _mm_or_si128(_mm_slli_epi32(alpha, 16), keep_t));
-    px = _mm_min_epu8(px, limit);
+    const __m128i px = _mm_packus_epi16(_mm_packs_epi32(lo, hi), zero);  // two pixels, bytes b g r t
     _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + x), px);
   }
   for (; x < columns; ++x) dst[x] = FinishPixelPlain(rows, weights, taps, 4 * std::size_t(x));
@@ -159,8 +152,6 @@ LUMIVANE_TARGET_AVX2 void FinishRowAvx2(const std::int16_t* const* rows, const s
                                         int columns, std::uint32_t* dst) {
   const __m256i round = _mm256_set1_epi32(1 << (kFinalShift - 1));
   const __m256i zero = _mm256_setzero_si256();
-  const __m256i byte_max = _mm256_set1_epi32(255);
-  const __m256i keep_t = _mm256_set1_epi32(int(0xFF000000u));
   int x = 0;
   for (; x + 4 <= columns; x += 4) {
     const std::size_t i = 4 * std::size_t(x);
@@ -177,11 +168,8 @@ LUMIVANE_TARGET_AVX2 void FinishRowAvx2(const std::int16_t* const* rows, const s
     }
     lo = _mm256_srai_epi32(_mm256_add_epi32(lo, round), kFinalShift);
     hi = _mm256_srai_epi32(_mm256_add_epi32(hi, round), kFinalShift);
-    __m256i px = _mm256_packus_epi16(_mm256_packs_epi32(lo, hi), zero);  // per half: two pixels, bytes b g r t
-    const __m256i alpha = _mm256_xor_si256(_mm256_srli_epi32(px, 24), byte_max);
-    const __m256i limit = _mm256_or_si256(_mm256_or_si256(alpha, _mm256_slli_epi32(alpha, 8)),
-                                          _mm256_or_si256(_mm256_slli_epi32(alpha, 16), keep_t));
-    px = _mm256_permute4x64_epi64(_mm256_min_epu8(px, limit), 0x08);
+    // per half: two pixels, bytes b g r t
+    const __m256i px = _mm256_permute4x64_epi64(_mm256_packus_epi16(_mm256_packs_epi32(lo, hi), zero), 0x08);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm256_castsi256_si128(px));
   }
   FinishColumnsSse2(rows, weights, taps, x, columns, dst);

@@ -293,8 +293,8 @@ void SoftwareDisplay::SettleFill() const {
   if (!fill_owed_) return;
   for (std::size_t y = 0; y < owed_rows_.size(); ++y) {
     if (owed_rows_[y] == 0) continue;
-    auto row = back_.pixels.begin() + std::ptrdiff_t(y * std::size_t(back_.width));
-    std::fill(row + fill_x0_, row + fill_x1_, fill_pixel_);
+    std::uint32_t* row = back_.pixels.data() + y * std::size_t(back_.width);
+    FillPixels(row + fill_x0_, row + fill_x1_, fill_pixel_);
     owed_rows_[y] = 0;
   }
   fill_owed_ = false;

@@ -73,7 +73,8 @@ class SoftwareDisplay : public DisplayEngine {
   bool OpenDisplay(int32_t width, int32_t height, int32_t bits, const std::string& device) override;
   SpriteId CreateSprite() override;
   // Key -1: the frame's top-left colour is transparent; -2: black; any value >= 0: that RGB
-  // (r + 256 g + 65536 b); other negative values: opaque. A file that cannot be read or decoded
+  // (r + 256 g + 65536 b); other negative values: opaque. A frame whose transparent colour is
+  // black is drawn as light, its pixels adding to what is below (see ColourKey). A file that cannot be read or decoded
   // leaves an empty frame, which draws nothing and measures 0 x 0.
   void LoadFrame(SpriteId id, int32_t frame, const std::string& path, int32_t key) override;
   void SetX(SpriteId id, int32_t x) override;

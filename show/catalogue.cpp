@@ -115,7 +115,8 @@ void Show::BuildFlagsAndLogo() {
     display_.SetFrameDelay(s_.logo_sprite, tables::kBannerDelay);
     display_.SetFrame(s_.logo_sprite, 1);
   } else {
-    // The user's own picture: a complete path, not inside the asset folder.
+    // The user's own picture: a complete path, not inside the asset folder. On a black ground
+    // it is drawn as light, on any other its corner colour is cut out (see ColourKey).
     display_.LoadFrame(s_.logo_sprite, 1, settings_.LogoName, kKeyTopLeft);
   }
   display_.SetX(s_.logo_sprite, 310);

@@ -156,23 +156,58 @@ TEST_F(AssetFolder, EveryBitmapDecodesAtItsSize) {
   }
 }
 
-// Bursts, flags and the sign are cut out by their top-left colour, which must be black
-// like the sky; sparks are cut out by pure black. Either way no near-black pixel may be
-// left around the art as a rim.
-TEST_F(AssetFolder, KeyedArtSitsOnPureBlackWithoutDarkRim) {
+// Bursts, sparks and the sign are light: their key colour (top-left for bursts and the sign, black
+// for sparks) is black, so the display adds them to the sky. Their glow fades out before the edge
+// of the picture, or the picture's box would show as a faint square; and they do glow: dim light
+// round the stars is kept, not cut away.
+TEST_F(AssetFolder, LightArtGlowsAndFadesOutBeforeItsEdge) {
   for (const auto& [name, e] : Catalogue()) {
-    if (e.kind != Kind::Burst && e.kind != Kind::Spark && e.kind != Kind::Flag && e.kind != Kind::Banner) continue;
+    if (e.kind != Kind::Burst && e.kind != Kind::Spark && e.kind != Kind::Banner) continue;
     for (const char* folder : {"", "2x/", "3x/"}) {
-    SCOPED_TRACE(folder + name);
-    const Image image = Picture(folder + name);
-    ASSERT_FALSE(image.empty());
-    if (e.kind != Kind::Spark) {
-      EXPECT_EQ(image.at(0, 0), 0u);
+      SCOPED_TRACE(folder + name);
+      const Image image = Picture(folder + name);
+      ASSERT_FALSE(image.empty());
+      EXPECT_EQ(image.at(0, 0), 0u) << "the key colour is black";
+      if (e.kind == Kind::Spark) continue;  // a few pixels across: its corners suffice
+      int lit_border = 0;
+      for (int x = 0; x < image.width; ++x) lit_border += image.at(x, 0) != 0 || image.at(x, image.height - 1) != 0;
+      for (int y = 0; y < image.height; ++y) lit_border += image.at(0, y) != 0 || image.at(image.width - 1, y) != 0;
+      EXPECT_EQ(lit_border, 0);
     }
-    int rim = 0;
-    for (std::uint32_t p : image.pixels)
-      if (p != 0 && MaxChannel(p) < 20) ++rim;
-    EXPECT_EQ(rim, 0);
+  }
+  // the first frame of every burst: of its lit pixels, a share is dim glow (cut away, none would be)
+  for (const BurstRow& b : kBursts) {
+    SCOPED_TRACE(b.number);
+    const Image image = Picture(Name("LV%02d.BMP", b.number));
+    long long lit = 0, dim = 0;
+    for (std::uint32_t p : image.pixels) {
+      lit += p != 0;
+      dim += p != 0 && MaxChannel(p) < 20;
+    }
+    EXPECT_GT(dim, lit / 20);
+  }
+}
+
+// The flags are painted cloth, cut out by their top-left colour. That colour is not black (black
+// would make them light, and the town would shine through the cloth), and no dark pixel is left
+// round the cloth as a rim.
+TEST_F(AssetFolder, FlagsAreCutOutByAColourThatIsNotBlack) {
+  for (const auto& [name, e] : Catalogue()) {
+    if (e.kind != Kind::Flag) continue;
+    for (const char* folder : {"", "2x/", "3x/"}) {
+      SCOPED_TRACE(folder + name);
+      const Image image = Picture(folder + name);
+      ASSERT_FALSE(image.empty());
+      const std::uint32_t key = image.at(0, 0);
+      EXPECT_NE(key, 0u);
+      int rim = 0, cloth = 0;
+      for (std::uint32_t p : image.pixels) {
+        if (p == key) continue;
+        ++cloth;
+        rim += MaxChannel(p) < 20;
+      }
+      EXPECT_EQ(rim, 0);
+      EXPECT_GT(cloth, image.width * image.height / 3);
     }
   }
 }

@@ -75,23 +75,48 @@ TEST(Quantise, KeepsFewColoursExactAndManyClose) {
   }
 }
 
-// Light below the snap level must become exact black, so a black colour key leaves no rim;
-// light above it must survive.
-TEST(ToImage, SnapsOnlyDimLightToBlack) {
+// Painted cut-outs have light below the snap level made exact black, so their colour key leaves
+// no rim; light art keeps its dim pixels (the display adds them), leaving out only what is too
+// faint to see; what survives either way keeps its level.
+TEST(ToImage, DimPixelsAreSnappedOnlyForCutOuts) {
   struct Case {
     float light;
+    bool snap;
+    int least_light;
     bool black;
   };
-  for (const Case c : {Case{0.0f, true}, Case{0.02f, true}, Case{0.035f, true}, Case{0.05f, false}, Case{1.0f, false}, Case{50.0f, false}}) {
-    SCOPED_TRACE(c.light);
+  const Case cases[] = {
+      {0.0f, true, 0, true},     {0.02f, true, 0, true},  {0.035f, true, 0, true}, {0.05f, true, 0, false},
+      {1.0f, true, 0, false},    {50.0f, true, 0, false}, {0.02f, false, 0, false}, {0.002f, false, 0, false},
+      {0.002f, false, 3, true},  {0.02f, false, 3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.light << " snap " << c.snap << " least " << c.least_light);
     Canvas canvas(1, 1);
     canvas.at(0, 0) = Rgbf{c.light, c.light * 0.5f, 0};
-    const Image out = ToImage(canvas, {});
+    ToneOptions tone;
+    tone.snap_dim_to_black = c.snap;
+    tone.least_light = c.least_light;
+    const Image out = ToImage(canvas, tone);
     EXPECT_EQ(out.at(0, 0) == 0u, c.black);
-    if (!c.black) {
+    if (!c.black && c.snap) {
       EXPECT_GE(int(out.at(0, 0) >> 16 & 255), kBlackSnap);
     }
   }
+}
+
+TEST(ToImage, LevelStepRoundsEveryChannel) {
+  Canvas canvas(64, 1);
+  for (int x = 0; x < 64; ++x) canvas.at(x, 0) = Rgbf{x / 64.0f, x / 90.0f, x / 200.0f};
+  ToneOptions fine, coarse;
+  coarse.level_step = 2;
+  const Image a = ToImage(canvas, fine), b = ToImage(canvas, coarse);
+  for (int x = 0; x < 64; ++x)
+    for (int shift : {16, 8, 0}) {
+      const int exact = int(a.at(x, 0) >> shift & 255), stepped = int(b.at(x, 0) >> shift & 255);
+      EXPECT_TRUE(stepped % 2 == 0 || stepped == 255) << x;
+      EXPECT_LE(std::abs(stepped - exact), 1) << x;
+    }
 }
 
 TEST(ToImage, EdgeFadeBlackensTheBorder) {

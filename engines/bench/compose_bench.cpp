@@ -38,10 +38,16 @@ Image Background(std::mt19937& rng) {
   return img;
 }
 
-// A burst frame: black keyed background with rays of sparkle, about a third of it lit.
+// A burst frame: light on black, rays of sparkle, about a third of it bright, in a dim glow
+// that lights every pixel of its disc (so its spans run across the whole disc).
 Image Burst(std::mt19937& rng, int size) {
   Image img(size, size, 0);
   const double c = size / 2.0;
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      const double d = std::hypot(x - c, y - c) / (c - 1);
+      if (d < 1) img.at(x, y) = 0x010101u * std::uint32_t(1 + 12 * (1 - d));
+    }
   for (int ray = 0; ray < 90; ++ray) {
     const double angle = ray * 6.2831853 / 90;
     const std::uint32_t colour = 0x400000u * (1 + rng() % 3) + 0x004000u * (1 + rng() % 3) + 0x40u * (1 + rng() % 3);
@@ -100,7 +106,8 @@ class Scene {
       display_.SetY(id, 130 + int(rng() % 270));
       sparks_.push_back(id);
     }
-    files_.files["flag"] = EncodeBmp24(Solid(78, 75, 0xC02020, 0x000000));
+    // the flags are keyed cut-outs (their corner is not black), the sign is light
+    files_.files["flag"] = EncodeBmp24(Solid(78, 75, 0xC02020, 0xFF00FF));
     files_.files["logo"] = EncodeBmp24(Solid(180, 100, 0x30A0E0, 0x000000));
     flags_[0] = display_.CreateSprite();
     flags_[1] = display_.CreateSprite();

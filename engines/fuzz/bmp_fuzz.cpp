@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "engines/bitmap_cache.h"
 #include "engines/bmp.h"
 #include "engines/picture.h"
 #include "engines/fuzz/bmp_seeds.h"
@@ -35,15 +36,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // whatever decodes must survive our own writer unchanged
   auto again = DecodeBmp(EncodeBmp24(*image));
   if (!again || again->pixels != image->pixels) Fail();
-  // and draw at a size and place taken from the input, partly off the target
-  Picture picture = MakePicture(*image, {true, image->at(0, 0)});
+  // and draw at a size and place taken from the input, partly off the target: as light when the
+  // top-left pixel is black, else as a cut-out of that colour
+  const bool light = FrameLookFor(kKeyTopLeft, image->at(0, 0)).kind == FrameLook::Kind::kLight;
+  Picture picture = PictureUnderKey(*image, kKeyTopLeft);
   const int w = 1 + data[size / 2] % 97;
   const int h = 1 + data[size - 1] % 89;
   Picture scaled = Scale(picture, w, h);
   if (scaled.width != w || scaled.height != h) Fail();
   for (auto p : scaled.pixels) {
-    const std::uint32_t a = 255 - (p >> 24);
-    if ((p >> 16 & 0xFF) > a || (p >> 8 & 0xFF) > a || (p & 0xFF) > a) Fail();  // premultiplied
+    if (light) {
+      if ((p >> 24) != 0xFF) Fail();  // light covers nothing, however scaled
+      continue;
+    }
+    // premultiplied: no brighter than its alpha, but for a level each of rounding the two
+    const std::uint32_t a = 255 - (p >> 24) + 2;
+    if ((p >> 16 & 0xFF) > a || (p >> 8 & 0xFF) > a || (p & 0xFF) > a) Fail();
   }
   Image target(64, 48, 0x203040);
   Composite(target, scaled, int(data[0] % 128) - 64, int(data[size / 3] % 96) - 48);

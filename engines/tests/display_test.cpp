@@ -72,6 +72,17 @@ Image Pattern(int w, int h) {
 }
 
 constexpr std::uint32_t kRed = 0xFF0000, kBlue = 0x0000FF, kWhite = 0xFFFFFF, kBlack = 0;
+constexpr int32_t kNoKey = -3;  // a negative key but the two codes: opaque
+
+std::uint32_t Channel(std::uint32_t p, int shift) { return p >> shift & 0xFF; }
+
+std::uint32_t Lcg(std::uint32_t& state) {
+  state = state * 1664525u + 1013904223u;
+  return state >> 8;
+}
+
+// An Image pixel 0x00RRGGBB as the show's colour.
+Rgb ShowColour(std::uint32_t pixel) { return MakeRgb(int(pixel >> 16 & 255), int(pixel >> 8 & 255), int(pixel & 255)); }
 
 class DisplayTest : public ::testing::Test {
  protected:
@@ -83,7 +94,8 @@ class DisplayTest : public ::testing::Test {
 
   const Image& screen() const { return display.back_buffer(); }
 
-  SpriteId SpriteOf(const std::string& path, int32_t key = -2) {
+  // Opaque unless a key is given: the pictures here are about where and when, not keys.
+  SpriteId SpriteOf(const std::string& path, int32_t key = kNoKey) {
     SpriteId id = display.CreateSprite();
     display.LoadFrame(id, 1, path, key);
     return id;
@@ -214,28 +226,175 @@ TEST_F(DisplayTest, DrawClipsAtEveryEdge) {
   }
 }
 
-TEST_F(DisplayTest, ColourKeysMakeTheirColourTransparent) {
+// What each key does to a row of three pixels over a green fill: a key whose colour is black
+// makes light, which adds; any other key colour is cut out of an opaque picture.
+TEST_F(DisplayTest, ColourKeysCutOutOrAddLight) {
   ASSERT_TRUE(display.OpenDisplay(3, 1, 16, ""));
-  Image art(3, 1);
-  art.pixels = {kRed, kBlack, 0x010000};  // top-left red; black; a near-black that is not black
-  files.Add("k.bmp", art);
   const std::uint32_t bg = 0x00FF00;
   struct Case {
+    std::vector<std::uint32_t> art;
     int32_t key;
     std::vector<std::uint32_t> expected;
   };
   const Case cases[] = {
-      {kKeyTopLeft, {bg, kBlack, 0x010000}},
-      {kKeyBlack, {kRed, bg, 0x010000}},
-      {MakeRgb(1, 0, 0), {kRed, kBlack, bg}},   // an explicit colour
-      {-7, {kRed, kBlack, 0x010000}},          // no transparency
+      // top-left red: red is cut out, black and near-black are opaque
+      {{kRed, kBlack, 0x010000}, kKeyTopLeft, {bg, kBlack, 0x010000}},
+      {{kRed, kBlack, 0x010000}, MakeRgb(1, 0, 0), {kRed, kBlack, bg}},  // an explicit colour
+      {{kRed, kBlack, 0x010000}, -7, {kRed, kBlack, 0x010000}},          // no transparency
+      // black as the key colour, however named: light
+      {{kRed, kBlack, 0x010000}, kKeyBlack, {0xFFFF00, bg, 0x01FF00}},
+      {{kBlack, kRed, 0x200010}, kKeyTopLeft, {bg, 0xFFFF00, 0x20FF10}},
+      {{kRed, kBlack, 0x010000}, MakeRgb(0, 0, 0), {0xFFFF00, bg, 0x01FF00}},
+      // a near-black corner is a colour like any other: cut out, not light
+      {{0x000001, kBlack, 0x102030}, kKeyTopLeft, {bg, kBlack, 0x102030}},
   };
-  for (const auto& c : cases) {
-    SpriteId id = SpriteOf("k.bmp", c.key);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    Image art(3, 1);
+    art.pixels = c.art;
+    const std::string name = "k" + std::to_string(i) + ".bmp";
+    files.Add(name, art);
+    SpriteId id = SpriteOf(name, c.key);
     display.Fill(MakeRgb(0, 255, 0));
     display.Draw(id);
-    EXPECT_EQ(screen().pixels, c.expected) << "key " << c.key;
+    EXPECT_EQ(screen().pixels, c.expected) << "case " << i << " key " << c.key;
   }
+}
+
+TEST(FrameLookTest, OnlyABlackKeyColourMakesLight) {
+  using K = FrameLook::Kind;
+  struct Case {
+    int32_t key;
+    std::uint32_t top_left;
+    FrameLook want;
+  };
+  const Case cases[] = {
+      {kKeyBlack, 0xFFFFFF, {K::kLight, 0}},
+      {kKeyTopLeft, 0x000000, {K::kLight, 0}},
+      {kKeyTopLeft, 0xFF000000, {K::kLight, 0}},  // only the colour counts
+      {MakeRgb(0, 0, 0), 0x123456, {K::kLight, 0}},
+      {kKeyTopLeft, 0xFFFFFF, {K::kKeyed, 0xFFFFFF}},
+      {kKeyTopLeft, 0x000001, {K::kKeyed, 0x000001}},
+      {MakeRgb(255, 0, 128), 0, {K::kKeyed, 0xFF0080}},
+      {-3, 0, {K::kOpaque, 0}},
+      {INT32_MIN, 0, {K::kOpaque, 0}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FrameLookFor(c.key, c.top_left), c.want) << "key " << c.key << " corner " << std::hex << c.top_left;
+  }
+}
+
+// Two dots of light over each other add up, channel by channel, and stop at 255.
+TEST_F(DisplayTest, OverlappingLightAddsUpAndSaturates) {
+  ASSERT_TRUE(display.OpenDisplay(5, 1, 16, ""));
+  struct Case {
+    std::uint32_t a, b, under, want;
+  };
+  const Case cases[] = {
+      {0x604020, 0x303030, 0x000000, 0x907050},
+      {0xC0C0C0, 0x808080, 0x000000, 0xFFFFFF},
+      {0xF01000, 0x20F000, 0x000000, 0xFFFF00},  // each channel on its own, no carry
+      {0x101010, 0x101010, 0xF0E0D0, 0xFFFFF0},  // over a lit fill
+      {0x000000, 0x000000, 0x405060, 0x405060},  // black adds nothing
+  };
+  for (const Case& c : cases) {
+    // each dot a black-cornered 3 x 1 strip, its light in the middle
+    Image a(3, 1, kBlack), b(3, 1, kBlack);
+    a.at(1, 0) = c.a;
+    b.at(1, 0) = c.b;
+    const std::string na = "a" + std::to_string(c.a), nb = "b" + std::to_string(c.b);
+    files.Add(na, a);
+    files.Add(nb, b);
+    SpriteId ia = SpriteOf(na, kKeyTopLeft), ib = SpriteOf(nb, kKeyBlack);
+    display.SetX(ia, 1);
+    display.SetX(ib, 1);
+    display.Fill(ShowColour(c.under));
+    display.Draw(ia);
+    display.Draw(ib);
+    EXPECT_THAT(screen().pixels, ElementsAre(c.under, c.under, c.want, c.under, c.under))
+        << std::hex << c.a << " + " << c.b << " over " << c.under;
+  }
+}
+
+// A glow fading to black, keyed by its black corner, over a bright sky: where it is dim it adds a
+// little, nowhere does it darken what is below, and its edge shows no rim, drawn at its size or
+// scaled either way.
+TEST_F(DisplayTest, ABlackCorneredGlowLeavesNoRim) {
+  constexpr int kSize = 21;
+  Image glow(kSize, kSize, kBlack);
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      const double d = std::hypot(x - 10.0, y - 10.0);
+      const auto v = std::uint32_t(std::lround(255 * std::exp(-d * d / 18.0)));
+      glow.at(x, y) = v << 16 | (v * 3 / 4) << 8 | v / 2;  // 1, 2, 3 ... at the fringe
+    }
+  files.Add("glow", glow);
+  const std::uint32_t sky = 0xC08040;
+  ASSERT_TRUE(display.OpenDisplay(64, 64, 16, ""));
+  SpriteId id = SpriteOf("glow", kKeyTopLeft);
+  display.SetX(id, 3);
+  display.SetY(id, 3);
+  for (int size : {kSize, 9, 55}) {
+    SCOPED_TRACE(size);
+    display.SetWidth(id, size);
+    display.SetHeight(id, size);
+    display.Fill(ShowColour(sky));
+    display.Draw(id);
+    int brighter = 0;
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x) {
+        const std::uint32_t p = screen().at(x, y);
+        for (int shift : {0, 8, 16}) ASSERT_GE(Channel(p, shift), Channel(sky, shift)) << x << "," << y;
+        if (size == kSize && x >= 3 && y >= 3 && x < 3 + kSize && y < 3 + kSize) {
+          // at its own size every pixel adds exactly its colour
+          const std::uint32_t g = glow.at(x - 3, y - 3);
+          std::uint32_t want = 0;
+          for (int shift : {0, 8, 16})
+            want |= std::min<std::uint32_t>(255, Channel(sky, shift) + Channel(g, shift)) << shift;
+          ASSERT_EQ(p, want) << x << "," << y;
+        }
+        brighter += p != sky;
+      }
+    EXPECT_GT(brighter, size * size / 3) << "the glow shows, dim parts too";
+  }
+}
+
+// The sky and town are drawn with black as their key right after a black fill: as light they
+// must look exactly as they did as a cut-out, at their own size and scaled.
+TEST_F(DisplayTest, ASkylineAsLightOverBlackLooksAsTheCutOutDid) {
+  Image town(40, 20, kBlack);
+  std::uint32_t state = 11;
+  for (int y = 8; y < 20; ++y)
+    for (int x = 0; x < 40; ++x) town.at(x, y) = Lcg(state) % 5 == 0 ? kBlack : (0x203040 + Lcg(state) % 0x101010) & 0xFFFFFF;
+  files.Add("bg", town);
+  const Picture cut_out = MakePicture(town, {true, 0});
+  for (auto [w, h] : {std::pair{40, 20}, std::pair{96, 48}, std::pair{23, 11}}) {
+    SCOPED_TRACE(w);
+    ASSERT_TRUE(display.OpenDisplay(w, h, 16, ""));
+    SpriteId id = SpriteOf("bg", kKeyBlack);
+    display.SetWidth(id, w);
+    display.SetHeight(id, h);
+    display.Fill(kBlack);
+    display.Draw(id);
+    display.Flip();
+    Image want(w, h, kBlack);
+    Composite(want, Scale(cut_out, w, h), 0, 0);
+    EXPECT_EQ(presenter.last.pixels, want.pixels);
+  }
+}
+
+// A logo on white, keyed by its white corner: painted art, not light. Where it is not white it
+// covers the sky completely, black included; where it is white the sky shows.
+TEST_F(DisplayTest, AWhiteCorneredLogoStaysKeyedAndOpaque) {
+  ASSERT_TRUE(display.OpenDisplay(6, 1, 16, ""));
+  Image logo(6, 1);
+  logo.pixels = {kWhite, kBlack, 0x102030, kWhite, 0x808080, kRed};
+  files.Add("logo", logo);
+  SpriteId id = SpriteOf("logo", kKeyTopLeft);
+  const std::uint32_t sky = 0x4060A0;
+  display.Fill(ShowColour(sky));
+  display.Draw(id);
+  EXPECT_THAT(screen().pixels, ElementsAre(sky, kBlack, 0x102030u, sky, 0x808080u, kRed));
 }
 
 TEST_F(DisplayTest, FramesStepAndWrap) {
@@ -246,7 +405,7 @@ TEST_F(DisplayTest, FramesStepAndWrap) {
   EXPECT_EQ(display.GetFrame(id), 1);
   display.NextFrame(id);  // no frames yet: stays on 1
   EXPECT_EQ(display.GetFrame(id), 1);
-  for (int f = 1; f <= 3; ++f) display.LoadFrame(id, f, "f" + std::to_string(f), -2);
+  for (int f = 1; f <= 3; ++f) display.LoadFrame(id, f, "f" + std::to_string(f), kNoKey);
   std::vector<int> seen;
   std::vector<std::uint32_t> drawn;
   for (int i = 0; i < 4; ++i) {
@@ -394,7 +553,7 @@ Image Checkerboard(int size) {
   return img;
 }
 
-// A white disc on black, keyed on black: the kind of picture a burst frame is.
+// A white disc on black, black as its key: light, the kind of picture a burst frame is.
 Image Disc(int size) {
   Image img(size, size);
   const double r = size * 0.4, c = (size - 1) / 2.0;
@@ -402,8 +561,6 @@ Image Disc(int size) {
     for (int x = 0; x < size; ++x) img.at(x, y) = (x - c) * (x - c) + (y - c) * (y - c) <= r * r ? kWhite : kBlack;
   return img;
 }
-
-std::uint32_t Channel(std::uint32_t p, int shift) { return p >> shift & 0xFF; }
 
 TEST_F(DisplayTest, ShrinkingAveragesInsteadOfAliasing) {
   ASSERT_TRUE(display.OpenDisplay(300, 300, 16, ""));
@@ -423,7 +580,7 @@ TEST_F(DisplayTest, ShrinkingAveragesInsteadOfAliasing) {
   }
 }
 
-TEST_F(DisplayTest, KeyedEdgesScaleWithoutDarkFringes) {
+TEST_F(DisplayTest, LightEdgesScaleWithoutDarkFringes) {
   ASSERT_TRUE(display.OpenDisplay(240, 240, 16, ""));
   files.Add("disc", Disc(260));
   SpriteId id = SpriteOf("disc", kKeyBlack);
@@ -612,9 +769,9 @@ struct PeekingText : TextRasterizer {
 TEST_F(DisplayTest, FillShowsWhereverNothingIsDrawnLater) {
   ASSERT_TRUE(display.OpenDisplay(6, 5, 16, ""));
   Image art(3, 2, kRed);
-  art.at(1, 0) = kBlack;  // keyed: the fill shows through
+  art.at(1, 0) = kBlue;  // keyed: the fill shows through
   files.Add("a", art);
-  SpriteId id = SpriteOf("a", kKeyBlack);
+  SpriteId id = SpriteOf("a", MakeRgb(0, 0, 255));
   display.SetX(id, 2);
   display.SetY(id, 1);
   display.Fill(MakeRgb(0, 0, 255));
@@ -851,14 +1008,16 @@ class KernelPaths {
   ~KernelPaths() { LimitSimd(Simd::kAvx2); }
 };
 
-std::uint32_t Lcg(std::uint32_t& state) {
-  state = state * 1664525u + 1013904223u;
-  return state >> 8;
-}
+// What a test picture's runs are made of.
+enum class Runs {
+  kKeyed,  // transparent and opaque
+  kAll,    // transparent, opaque, partly transparent and light
+  kLight,  // transparent and light
+};
 
-// A premultiplied picture whose rows mix transparent, opaque and partly transparent runs of
-// every length from 1 to 20, the way keyed and scaled burst frames do.
-Picture MixedPicture(int w, int h, std::uint32_t seed, bool partial) {
+// A premultiplied picture whose rows mix runs of every length from 1 to 20 of the kinds `runs`
+// names, the way keyed, light and scaled frames do.
+Picture MixedPicture(int w, int h, std::uint32_t seed, Runs runs) {
   Picture p;
   p.width = w;
   p.height = h;
@@ -866,10 +1025,15 @@ Picture MixedPicture(int w, int h, std::uint32_t seed, bool partial) {
   std::uint32_t state = seed;
   std::size_t i = 0;
   while (i < p.pixels.size()) {
-    const std::uint32_t kind = Lcg(state) % (partial ? 3 : 2);
+    std::uint32_t kind = Lcg(state) % (runs == Runs::kAll ? 4 : 2);
+    if (runs == Runs::kLight && kind == 1) kind = 3;
     const std::size_t run = 1 + Lcg(state) % 20;
     for (std::size_t k = 0; k < run && i < p.pixels.size(); ++k, ++i) {
       const std::uint32_t colour = Lcg(state) & 0xFFFFFF;
+      if (kind == 3) {
+        p.pixels[i] = kTransparentPixel | colour;  // light
+        continue;
+      }
       const std::uint32_t alpha = kind == 0 ? 0 : kind == 1 ? 255 : Lcg(state) % 256;
       p.pixels[i] = PremultipliedPixel(colour, alpha);
     }
@@ -878,20 +1042,21 @@ Picture MixedPicture(int w, int h, std::uint32_t seed, bool partial) {
   return p;
 }
 
-// src over dst, each channel dst * T / 255 rounded to nearest, plus the premultiplied colour.
+// src over dst, each channel dst * T / 255 rounded to nearest, plus the premultiplied colour,
+// at most 255.
 std::uint32_t ReferenceOver(std::uint32_t src, std::uint32_t dst) {
   const std::uint32_t t = src >> 24;
   std::uint32_t out = 0;
   for (int shift : {0, 8, 16}) {
     const std::uint32_t d = dst >> shift & 0xFF;
-    out |= ((src >> shift & 0xFF) + (2 * d * t + 255) / 510) << shift;
+    out |= std::min<std::uint32_t>(255, (src >> shift & 0xFF) + (2 * d * t + 255) / 510) << shift;
   }
   return out;
 }
 
 TEST(PictureTest, SpansListEveryVisiblePixelWithTheCheapestKind) {
   struct Case {
-    const char* row;  // . transparent, O opaque, p partly transparent
+    const char* row;  // . transparent, O opaque, p partly transparent, L light
     std::vector<std::tuple<int, int, SpanKind>> spans;
   };
   const Case cases[] = {
@@ -904,13 +1069,21 @@ TEST(PictureTest, SpansListEveryVisiblePixelWithTheCheapestKind) {
       {"p..O", {{0, 4, SpanKind::kBlend}}},
       {"OO...", {{0, 2, SpanKind::kOpaque}}},
       {"....", {}},
+      {"LLL", {{0, 3, SpanKind::kLight}}},
+      {".L..L", {{1, 4, SpanKind::kLight}}},  // black between light is light too
+      {"LpL", {{0, 3, SpanKind::kBlend}}},
+      {"LO", {{0, 2, SpanKind::kBlend}}},
+      {"L.....O", {{0, 1, SpanKind::kLight}, {6, 1, SpanKind::kOpaque}}},
   };
   for (const auto& c : cases) {
     Picture p;
     p.width = int(std::strlen(c.row));
     p.height = 1;
     for (const char* ch = c.row; *ch != 0; ++ch) {
-      p.pixels.push_back(*ch == '.' ? kTransparentPixel : *ch == 'O' ? 0x123456u : PremultipliedPixel(0xFFFFFF, 100));
+      p.pixels.push_back(*ch == '.'   ? kTransparentPixel
+                         : *ch == 'O' ? 0x123456u
+                         : *ch == 'L' ? 0xFF102030u
+                                      : PremultipliedPixel(0xFFFFFF, 100));
     }
     BuildSpans(p);
     std::vector<std::tuple<int, int, SpanKind>> got;
@@ -932,16 +1105,24 @@ std::vector<std::tuple<int, int, int, SpanKind>> ReferenceSpans(const Picture& p
         continue;
       }
       int end = x;
-      bool gaps = false, partial = false;
+      bool gaps = false, partial = false, covering = false;
       while (true) {
-        while (end < p.width && at(end) != kTransparentPixel) partial |= (at(end) >> 24) != 0, ++end;
+        while (end < p.width && at(end) != kTransparentPixel) {
+          partial |= (at(end) >> 24) != 0;
+          covering |= (at(end) >> 24) != 0xFF;
+          ++end;
+        }
         int next = end;
         while (next < p.width && at(next) == kTransparentPixel) ++next;
         if (next == p.width || next - end > 4) break;
         gaps = true;
         end = next;
       }
-      spans.emplace_back(y, x, end - x, partial ? SpanKind::kBlend : gaps ? SpanKind::kKeyed : SpanKind::kOpaque);
+      spans.emplace_back(y, x, end - x,
+                         !covering ? SpanKind::kLight
+                         : partial ? SpanKind::kBlend
+                         : gaps    ? SpanKind::kKeyed
+                                   : SpanKind::kOpaque);
       x = end;
     }
   }
@@ -951,8 +1132,8 @@ std::vector<std::tuple<int, int, int, SpanKind>> ReferenceSpans(const Picture& p
 TEST(PictureTest, SpansMatchThePlainScanOnLongRows) {
   KernelPaths kernels;
   for (int width : {1, 63, 64, 65, 130, 257}) {
-    for (bool partial : {false, true}) {
-      Picture p = MixedPicture(width, 7, std::uint32_t(width), partial);
+    for (Runs runs : {Runs::kKeyed, Runs::kAll, Runs::kLight}) {
+      Picture p = MixedPicture(width, 7, std::uint32_t(width), runs);
       const auto want = ReferenceSpans(p);
       for (Simd path : kernels.Available()) {
         LimitSimd(path);
@@ -961,7 +1142,7 @@ TEST(PictureTest, SpansMatchThePlainScanOnLongRows) {
         for (int y = 0; y < p.height; ++y)
           for (std::uint32_t i = p.row_first[std::size_t(y)]; i < p.row_first[std::size_t(y) + 1]; ++i)
             got.emplace_back(y, p.spans[i].x, p.spans[i].length, p.spans[i].kind);
-        EXPECT_EQ(got, want) << "width " << width << " partial " << partial << " path " << int(path);
+        EXPECT_EQ(got, want) << "width " << width << " runs " << int(runs) << " path " << int(path);
       }
     }
   }
@@ -974,14 +1155,14 @@ TEST(PictureTest, CompositeMatchesThePlainBlend) {
   Image base(48, 40);
   std::uint32_t state = 99;
   for (auto& p : base.pixels) p = Lcg(state) & 0xFFFFFF;
-  const std::uint32_t fill = 0x4080C0;
   const std::pair<std::int64_t, std::int64_t> places[] = {{0, 0}, {5, 3}, {-7, -2}, {30, 25}, {-30, 10}, {20, -31},
                                                           {47, 39}, {-36, 0}, {48, 0}, {INT32_MIN, 0}};
-  for (bool partial : {false, true}) {
-    const Picture picture = MixedPicture(37, 33, partial ? 5 : 6, partial);
+  for (Runs runs : {Runs::kKeyed, Runs::kAll, Runs::kLight}) {
+    const Picture picture = MixedPicture(37, 33, 5 + std::uint32_t(runs), runs);
     for (Simd path : kernels.Available()) {
       LimitSimd(path);
-      for (bool owed_fill : {false, true}) {
+      // a black fill owed is written the cheap way: every pixel over black is its own colour
+      for (auto [owed_fill, fill] : {std::pair{false, 0u}, std::pair{true, 0x4080C0u}, std::pair{true, 0u}}) {
         for (auto [x, y] : places) {
           Image target = base;
           std::vector<std::uint8_t> owed(std::size_t(target.height), owed_fill ? 1 : 0);
@@ -998,8 +1179,9 @@ TEST(PictureTest, CompositeMatchesThePlainBlend) {
               const std::uint32_t under = settled ? fill : base.at(tx, ty);
               const std::uint32_t want =
                   inside ? ReferenceOver(picture.pixels[std::size_t(py * picture.width + px)], under) : under;
-              ASSERT_EQ(target.at(tx, ty), want) << "path " << int(path) << " partial " << partial << " owed "
-                                                 << owed_fill << " at " << x << "," << y << " pixel " << tx << "," << ty;
+              ASSERT_EQ(target.at(tx, ty), want) << "path " << int(path) << " runs " << int(runs) << " owed "
+                                                 << owed_fill << " fill " << fill << " at " << x << "," << y
+                                                 << " pixel " << tx << "," << ty;
             }
           }
         }
@@ -1011,7 +1193,7 @@ TEST(PictureTest, CompositeMatchesThePlainBlend) {
 TEST(PictureTest, CompositeFillsOwedRowsFirst) {
   Image target(6, 4, 0x777777);
   std::vector<std::uint8_t> owed = {1, 1, 0, 1};
-  Picture dot = MixedPicture(2, 3, 1, false);
+  Picture dot = MixedPicture(2, 3, 1, Runs::kKeyed);
   for (auto& p : dot.pixels) p = kTransparentPixel;
   dot.pixels[0] = 0x0000FF;
   BuildSpans(dot);
@@ -1077,7 +1259,7 @@ TEST(PictureTest, ScalingIsWithinOneOfExactArithmetic) {
       {40, 37, 31, 29, 7, 5, 13, 11},       // a window into a shrink
   };
   for (const auto& c : cases) {
-    const Picture src = MixedPicture(c.src_w, c.src_h, std::uint32_t(c.src_w * 31 + c.w), true);
+    const Picture src = MixedPicture(c.src_w, c.src_h, std::uint32_t(c.src_w * 31 + c.w), Runs::kAll);
     std::vector<std::uint32_t> first_path;
     for (Simd path : kernels.Available()) {
       LimitSimd(path);
@@ -1095,9 +1277,36 @@ TEST(PictureTest, ScalingIsWithinOneOfExactArithmetic) {
                 << c.src_w << "x" << c.src_h << " to " << c.w << "x" << c.h << " pixel " << x << "," << y << " channel "
                 << ch;
           }
-          const std::uint32_t alpha = 255 - (p >> 24);
-          ASSERT_LE(std::max({p >> 16 & 0xFF, p >> 8 & 0xFF, p & 0xFF}), alpha) << "premultiplied";
         }
+    }
+  }
+}
+
+// Scaled light stays light (it covers nothing anywhere) and keeps its brightness: the light of
+// the whole picture goes with its area, so a glow neither dims nor flares as a burst grows.
+TEST(PictureTest, LightStaysLightWhenScaled) {
+  KernelPaths kernels;
+  Image glow(41, 41, 0);
+  for (int y = 0; y < 41; ++y)
+    for (int x = 0; x < 41; ++x) {
+      const double d2 = (x - 20.0) * (x - 20.0) + (y - 20.0) * (y - 20.0);
+      const auto v = std::uint32_t(std::lround(250 * std::exp(-d2 / 60.0)));
+      glow.at(x, y) = v << 16 | v / 2 << 8 | v / 4;
+    }
+  const Picture light = MakeLightPicture(glow);
+  auto total_red = [](const Picture& p) {
+    double sum = 0;
+    for (std::uint32_t px : p.pixels) sum += double(px >> 16 & 0xFF);
+    return sum;
+  };
+  const double source_light = total_red(light) / (41.0 * 41.0);
+  for (Simd path : kernels.Available()) {
+    LimitSimd(path);
+    for (int size : {7, 20, 33, 41, 62, 123}) {
+      const Picture out = Scale(light, size, size);
+      for (std::uint32_t px : out.pixels) ASSERT_EQ(px >> 24, 0xFFu) << "size " << size << " path " << int(path);
+      EXPECT_NEAR(total_red(out) / (double(size) * size), source_light, source_light * 0.03)
+          << "size " << size << " path " << int(path);
     }
   }
 }
@@ -1123,7 +1332,7 @@ TEST_F(DisplayTest, ShrinkingThroughHalvedLevelsStaysCloseToTheOriginal) {
   ASSERT_TRUE(display.OpenDisplay(220, 220, 16, ""));
   Image art(205, 205, 0);
   std::uint32_t state = 3;
-  for (int ray = 0; ray < 60; ++ray) {  // bright rays on black, keyed: a burst frame
+  for (int ray = 0; ray < 60; ++ray) {  // bright rays on black, drawn as light: a burst frame
     const double angle = ray * 6.2831853 / 60;
     const std::uint32_t colour = Lcg(state) | 0x404040;
     for (double r = 3; r < 100; r += 0.5) art.at(102 + int(r * std::cos(angle)), 102 + int(r * std::sin(angle))) = colour & 0xFFFFFF;

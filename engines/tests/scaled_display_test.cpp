@@ -21,6 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kWhite = 0xFFFFFF, kMagenta = 0xFF00FF;
+constexpr int32_t kNoKey = -3;  // a negative key but the two codes: opaque
 
 struct FakeClock : Clock {
   std::uint32_t NowMs() override { return 1000; }
@@ -83,7 +84,8 @@ class ScaledDisplayTest : public ::testing::Test {
   BlockText text;
   SoftwareDisplay display{clock, files, presenter, &text};
 
-  SpriteId SpriteOf(const std::string& path, int32_t key = -2) {
+  // Opaque unless a key is given: the pictures here are about where and when, not keys.
+  SpriteId SpriteOf(const std::string& path, int32_t key = kNoKey) {
     SpriteId id = display.CreateSprite();
     display.LoadFrame(id, 1, path, key);
     return id;
@@ -176,11 +178,19 @@ TEST_F(ScaledDisplayTest, ChangedRectanglesLeaveNoStalePixels) {
   for (int y = 0; y < 40; ++y)
     for (int x = 0; x < 50; ++x) sky.at(x, y) = std::uint32_t(x * 5) << 16 | std::uint32_t(y * 6) << 8 | 0x40;
   files.Add("sky", sky);
+  // a spark of light with a dim glow round it (light adds where sparks cross), and a keyed
+  // cut-out: a disc on magenta
   Image spark(7, 5, 0);
-  for (int y = 1; y < 4; ++y)
-    for (int x = 1; x < 6; ++x) spark.at(x, y) = 0xFFC040 - std::uint32_t(x * 0x100);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 7; ++x) {
+      const bool core = y >= 1 && y < 4 && x >= 1 && x < 6;
+      spark.at(x, y) = core ? 0xFFC040 - std::uint32_t(x * 0x100) : std::uint32_t(1 + x + y) * 0x010101;
+    }
+  spark.at(0, 0) = 0;
   files.Add("spark", spark);
-  files.Add("spark2", Image(3, 3, 0x80FF80));
+  Image disc(3, 3, 0x80FF80);
+  disc.at(0, 0) = disc.at(2, 0) = disc.at(0, 2) = disc.at(2, 2) = 0xFF00FF;
+  files.Add("spark2", disc);
 
   FakeClock clock2;
   KeepingPresenter whole;
@@ -202,8 +212,8 @@ TEST_F(ScaledDisplayTest, ChangedRectanglesLeaveNoStalePixels) {
     d.LoadFrame(ids[which][0], 1, "sky", -3);
     for (std::size_t i = 0; i < movers.size(); ++i) {
       const SpriteId id = d.CreateSprite();
-      d.LoadFrame(id, 1, "spark", -2);
-      d.LoadFrame(id, 2, "spark2", -2);
+      d.LoadFrame(id, 1, "spark", kKeyTopLeft);
+      d.LoadFrame(id, 2, "spark2", kKeyTopLeft);
       ids[which].push_back(id);
     }
   }
