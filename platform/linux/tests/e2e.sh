@@ -41,8 +41,13 @@ brightness() { convert "$1" -colorspace Gray -format '%[fx:mean]' info: 2>/dev/n
 differing() { compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1; }
 is_bright() { awk -v b="$(brightness "$1")" 'BEGIN { exit !(b > 0.01) }'; }
 bright_shot() { shot "$1" "${2:-}" && is_bright "$1"; }
-# wait_picture <file> [window id]: polls (up to 20 s) until the screen or window is not black.
-wait_picture() { wait_for 20 bright_shot "$1" "${2:-}"; }
+# How long a show may take to put its first picture up. A poll, so only a failure waits this long.
+# On a machine loaded by other work both the show's start and every capture slow down several
+# times: with three busy processes beside it, one capture of a 1920 x 1080 screen (xwd and
+# convert) took 1.5 to 3 s, so 20 s left only a few tries after a slow start.
+FIRST_PICTURE_S=45
+# wait_picture <file> [window id]: polls until the screen or window is not black.
+wait_picture() { wait_for "$FIRST_PICTURE_S" bright_shot "$1" "${2:-}"; }
 # ends_within <pid> <seconds>
 ends_within() { wait_for "$2" pid_ended "$1"; }
 exit_code_of() { wait "$1" 2>/dev/null; echo $?; }
@@ -187,6 +192,9 @@ wide_screen() {  # width height
   start_show "$TMP/wide.log" --stats
   if ! wait_picture "$shot_file"; then
     fail "$w x $h: the show draws a picture (alive: $(pid_alive "$SHOW_PID" && echo yes || echo no))"
+    # Ended first, so that its figures (frames presented, the first one's time) are in the log.
+    kill -TERM "$SHOW_PID" 2>/dev/null
+    ends_within "$SHOW_PID" 3
     sed 's/^/     /' "$TMP/wide.log"
   else
     pass "$w x $h: the show draws a picture"
@@ -293,7 +301,7 @@ monitors_suite() {  # label
   track "$other"
   xdotool mousemove 900 500
   start_show "$TMP/mon.log" --stats
-  if wait_for 20 both_show "$TMP/mon"; then
+  if wait_for "$FIRST_PICTURE_S" both_show "$TMP/mon"; then
     pass "$label: every pixel of both monitors shows the show"
   else
     fail "$label: every pixel of both monitors shows the show"
@@ -317,7 +325,7 @@ monitors_suite() {  # label
     IFS=: read -r where x y <<<"$where"
     xdotool mousemove "$x" "$y"
     start_show "$TMP/click.log"
-    if wait_for 20 both_show "$TMP/click"; then
+    if wait_for "$FIRST_PICTURE_S" both_show "$TMP/click"; then
       xdotool click 1
       check "$label: a click on the $where monitor ends the show" ends_within "$SHOW_PID" 2
     else
@@ -329,7 +337,7 @@ monitors_suite() {  # label
   # Only the primary monitor shows the show; the second is black (and still covered).
   if set_all_monitors 0; then
     start_show "$TMP/one.log"
-    if wait_for 20 primary_only "$TMP/one"; then
+    if wait_for "$FIRST_PICTURE_S" primary_only "$TMP/one"; then
       pass "$label: \"AllMonitors\" 0: the primary shows the show, the second is black"
     else
       fail "$label: \"AllMonitors\" 0: the primary shows the show, the second is black"
@@ -355,7 +363,7 @@ monitors_suite "no window manager"
 sed -i 's/^MouseSens=.*/MouseSens=1/' "$INI"
 xdotool mousemove 2600 600
 start_show "$TMP/still.log"
-if wait_for 20 both_show "$TMP/still" && both_change "$TMP/still_a"; then
+if wait_for "$FIRST_PICTURE_S" both_show "$TMP/still" && both_change "$TMP/still_a"; then
   check "the windows appearing under the pointer on the second monitor are no movement" pid_alive "$SHOW_PID"
   xdotool mousemove_relative -- -700 40
   check "a movement across to the primary monitor ends the show (MouseSens 1)" ends_within "$SHOW_PID" 2
@@ -365,11 +373,14 @@ fi
 stop "$SHOW_PID"
 sed -i 's/^MouseSens=.*/MouseSens=4/' "$INI"
 
-# The CPU share of the show on both monitors, then on the primary alone (the second switched off).
+# The CPU share and memory of the show on both monitors, then on the primary alone (the second
+# switched off); figures only.
 cpu_share() {  # label
   start_show "$TMP/cpu.log"
   if wait_picture "$TMP/cpu.png"; then
-    note "CPU share, $1: $(cpu_percent_over "$SHOW_PID" 8) % of a core over 8 s"
+    local share
+    share=$(cpu_percent_over "$SHOW_PID" 8)
+    note "$1: CPU $share % of a core over 8 s, RSS $(proc_kb "$SHOW_PID" VmRSS) kB (peak $(proc_kb "$SHOW_PID" VmHWM) kB)"
   else
     fail "$1: the show did not start for the CPU figure"
   fi
@@ -397,7 +408,7 @@ start_monitors 2560x1440
 large_server=$e2e_xvfb_pid
 start_show "$TMP/large.log"
 large_shows() { shot "$TMP/large.png" && covered_and_lit "$TMP/large.png"; }
-check "2560 x 1440: every pixel shows the show" wait_for 20 large_shows
+check "2560 x 1440: every pixel shows the show" wait_for "$FIRST_PICTURE_S" large_shows
 check "2560 x 1440: the window is exactly the screen ($(show_windows | tr '\n' ' '))" windows_exactly_on 2560x1440+0+0
 check "2560 x 1440: no black bars beside or below the scenery" scenery_reaches_the_edges "$TMP/large.png" 2560 1440
 xdotool key space
