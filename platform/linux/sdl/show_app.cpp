@@ -225,6 +225,26 @@ bool OpenWindows(WindowKind kind, std::uint64_t target, bool every_display, Scre
   return true;
 }
 
+// SDL's video on the X server. Left to itself, SDL takes the next driver that starts when the X
+// server cannot be reached, down to one that draws nowhere: the show then ran unseen and deaf to
+// every key until killed, a black screen. So X it is (SDL 2.26 takes its driver only from the
+// environment), and since a busy server may refuse a connection for a moment, it is asked again
+// for a few seconds. A driver the user names in SDL_VIDEODRIVER is taken as named.
+bool OpenXDisplay() {
+  const char* named = SDL_getenv("SDL_VIDEODRIVER");
+  if (named && *named) return SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  const double give_up = MonotonicMs() + 5000;
+  while (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    if (MonotonicMs() >= give_up) return false;
+    const std::string error = SDL_GetError();
+    SDL_Quit();
+    SDL_SetError("%s", error.c_str());
+    SDL_Delay(200);
+  }
+  return true;
+}
+
 WindowKind KindFor(LinuxMode mode) {
   switch (mode) {
     case LinuxMode::kWindowed: return WindowKind::kWindowed;
@@ -251,8 +271,10 @@ int RunSdlShow(const LinuxOptions& options, double started_ms) {
   // A click on a window without the focus must end the show too: SDL would drop one that comes
   // with the focus the window manager hands over on that click.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    std::fprintf(stderr, "lumivane: cannot open the display: %s\n", SDL_GetError());
+  if (!OpenXDisplay()) {
+    const char* display = std::getenv("DISPLAY");
+    std::fprintf(stderr, "lumivane: cannot open the display %s: %s\n", display ? display : "(DISPLAY is not set)",
+                 SDL_GetError());
     return 1;
   }
 

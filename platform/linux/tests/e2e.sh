@@ -84,6 +84,13 @@ check "/a leaves passwords to the locker" bash -c "timeout 3 '$BIN' /a | grep -q
 check "an unknown option is refused" run_switch 2 --bogus
 check "--window-id needs a number" run_switch 2 --window-id nonsense
 check "a window that does not exist is refused" run_switch 1 --window-id 0x12345
+# Without an X server the show says so and ends (after asking again for a few seconds): it must not
+# run on in a video driver that shows nothing.
+no_x_server() {
+  DISPLAY=:9999 timeout 30 "$BIN" --assets "$ASSETS" >"$TMP/nox.out" 2>&1
+  [ $? -eq 1 ] && grep -q "cannot open the display :9999" "$TMP/nox.out"
+}
+check "with no X server the show ends with a clear message" no_x_server
 
 # --- The full-screen show: picture, seeded settings, ends on a key.
 start_show "$TMP/show.log" --stats
@@ -311,7 +318,7 @@ monitors_suite() {  # label
     windows_exactly_on "$MON1" "$MON2"
   check "$label: the show's windows are on top" windows_on_top
   check "$label: the pictures on both monitors change" both_change "$TMP/mon_a"
-  [ -n "${LUMIVANE_E2E_KEEP:-}" ] && cp "$TMP/mon.png" "$LUMIVANE_E2E_KEEP/monitors-$label.png" 2>/dev/null
+  [ -n "${LUMIVANE_E2E_KEEP:-}" ] && cp "$TMP/mon.png" "$LUMIVANE_E2E_KEEP/monitors-${label// /-}.png" 2>/dev/null
   xdotool key space
   check "$label: a key ends the show" ends_within "$SHOW_PID" 2
   check "$label: ... with 0" test "$(exit_code_of "$SHOW_PID")" = 0
@@ -357,6 +364,23 @@ start_monitors 1920x1080 1280x1024
 monitors_server=$e2e_xvfb_pid
 note "two monitors on $DISPLAY: $(xrandr --listmonitors | tail -n +2 | awk '{ print $3 }' | tr '\n' ' ')"
 monitors_suite "no window manager"
+
+# The show stays on the primary monitor wherever that lies: here the second one is made primary.
+second_only() { shot_monitors "$1" && all_black "${1}1.png" && covered_and_lit "${1}2.png"; }
+if xrandr --output DUMMY1 --primary && set_all_monitors 0; then
+  start_show "$TMP/primary.log"
+  if wait_for "$FIRST_PICTURE_S" second_only "$TMP/primary"; then
+    pass "\"AllMonitors\" 0, the second monitor primary: it shows the show, the first is black"
+  else
+    fail "\"AllMonitors\" 0, the second monitor primary: it shows the show, the first is black"
+    describe_monitors "$TMP/primary" "second monitor primary"
+  fi
+  stop "$SHOW_PID"
+else
+  fail "the second monitor could not be made primary"
+fi
+set_all_monitors 1
+xrandr --output DUMMY0 --primary
 
 # The window appearing under a still pointer on the second monitor is no movement; a real one is
 # (with "MouseSens" 1 the first real movement ends the show).
