@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# End-to-end checks of the Linux program in its own Xvfb display.
+# End-to-end checks of the Linux program in its own Xvfb display, and on several monitors (and one
+# large one) in X servers of the dummy video driver, with no window manager and with openbox.
 # Usage: e2e.sh <native-build-dir> <assets-dir> [--measure]
 # With --measure it also runs the show and XScreenSaver's fireworkx side by side for 20 s each,
 # at 800 x 600 and 2560 x 1440, and the show alone at 3840 x 2160, and prints CPU per frame, CPU
