@@ -11,6 +11,7 @@
 
 #include "engines/png.h"
 #include "engines/mixer.h"
+#include "engines/multi_screen_display.h"
 #include "engines/software_display.h"
 #include "engines/text_freetype.h"
 #include "engines/wav.h"
@@ -171,6 +172,19 @@ std::optional<std::pair<int, int>> ParseSize(const std::string& text) {
   return std::make_pair(width, height);
 }
 
+std::optional<std::vector<std::pair<int, int>>> ParseSizes(const std::string& text) {
+  std::vector<std::pair<int, int>> sizes;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t comma = text.find(',', start);
+    const auto size = ParseSize(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    if (!size) return std::nullopt;
+    sizes.push_back(*size);
+    if (comma == std::string::npos) return sizes;
+    start = comma + 1;
+  }
+}
+
 std::optional<std::vector<InputEvent>> ParseInputList(const std::string& text) {
   std::vector<InputEvent> events;
   std::stringstream list(text);
@@ -213,10 +227,17 @@ RunResult RunShow(const RunOptions& options, const FrameHook& after_frame) {
   host_ptr = &host;
 
   StdFileSource files;
-  SnapshotPresenter presenter;
-  FreeTypeText text;
-  SoftwareDisplay software(host, files, presenter, &text);
-  software.SetOutputSize(options.output_width, options.output_height);
+  // One presenter and one text rasterizer per screen, made before the display that uses them.
+  const std::vector<std::pair<int, int>> sizes =
+      options.screens.empty() ? std::vector<std::pair<int, int>>{{800, 600}} : options.screens;
+  std::vector<std::unique_ptr<SnapshotPresenter>> presenters;
+  std::vector<std::unique_ptr<FreeTypeText>> texts;
+  MultiScreenDisplay software(host, files);
+  for (const auto& [w, h] : sizes) {
+    presenters.push_back(std::make_unique<SnapshotPresenter>());
+    texts.push_back(std::make_unique<FreeTypeText>());
+    software.AddScreen(*presenters.back(), texts.back().get(), w, h);
+  }
   CreationLog gate(software);
   TracingDisplay display(gate, trace);
   Mixer mixer(files, 44100, 2);
@@ -252,22 +273,31 @@ RunResult RunShow(const RunOptions& options, const FrameHook& after_frame) {
   std::vector<std::uint64_t> pending = options.png_at;
   std::sort(pending.begin(), pending.end());
   std::size_t next_snapshot = 0;
-  presenter.set_keep(!pending.empty());
+  auto keep_pictures = [&](bool keep) {
+    for (auto& p : presenters) p->set_keep(keep);
+  };
+  keep_pictures(!pending.empty());
   if (!options.png_dir.empty()) std::filesystem::create_directories(options.png_dir);
   auto take_snapshots_before = [&](std::uint64_t ms) {
     // A snapshot at T shows the last picture presented at or before T.
     while (next_snapshot < pending.size() && pending[next_snapshot] < ms) {
       const std::uint64_t at = pending[next_snapshot++];
-      char name[64];
-      std::snprintf(name, sizeof name, "frame-%08llu.png", static_cast<unsigned long long>(at));
-      const std::string path = (std::filesystem::path(options.png_dir) / name).string();
-      const Image& picture =
-          presenter.last().empty() ? Image(options.output_width, options.output_height) : presenter.last();
-      const std::vector<std::uint8_t> png = EncodePng(picture);
-      std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
-      result.snapshot_files.push_back(path);
+      for (std::size_t i = 0; i < presenters.size(); ++i) {
+        // One screen keeps the plain name; several are told apart by their number, from 1.
+        char name[64];
+        if (presenters.size() == 1) {
+          std::snprintf(name, sizeof name, "frame-%08llu.png", static_cast<unsigned long long>(at));
+        } else {
+          std::snprintf(name, sizeof name, "frame-%08llu-screen%zu.png", static_cast<unsigned long long>(at), i + 1);
+        }
+        const std::string path = (std::filesystem::path(options.png_dir) / name).string();
+        const Image& last = presenters[i]->last();
+        const std::vector<std::uint8_t> png = EncodePng(last.empty() ? Image(sizes[i].first, sizes[i].second) : last);
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+        result.snapshot_files.push_back(path);
+      }
     }
-    presenter.set_keep(next_snapshot < pending.size());
+    keep_pictures(next_snapshot < pending.size());
   };
 
   const int fps = std::clamp(options.fps, 1, 1000);
@@ -317,12 +347,16 @@ RunResult RunShow(const RunOptions& options, const FrameHook& after_frame) {
   result.end_ms = host.ended() ? host.now() : end_ms;
   result.show_ended = host.ended();
   result.compose_seconds = traced.compose_seconds();
-  result.frames_presented = software.stats().frames_presented;
-  result.frames_unchanged = software.stats().frames_unchanged;
-  result.frames_partial = software.stats().frames_partial;
-  result.pixels_composed = software.stats().pixels_composed;
-  result.decodes = software.stats().decodes;
-  result.scales = software.stats().scales;
+  for (std::size_t i = 0; i < software.screen_count(); ++i) {
+    const SoftwareDisplay::Stats& stats = software.screen(i).stats();
+    result.frames_presented += stats.frames_presented;
+    result.frames_unchanged += stats.frames_unchanged;
+    result.frames_partial += stats.frames_partial;
+    result.pixels_composed += stats.pixels_composed;
+    // the screens share one cache: its figures are the same seen from any of them
+    result.decodes = stats.decodes;
+    result.scales = stats.scales;
+  }
   result.wall_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
   return result;
 }

@@ -34,8 +34,9 @@ struct RunOptions {
   std::string wav_path;                 // the mix of the whole run, 44.1 kHz stereo
   bool compose = true;                  // false: state only, drawing skipped (soak runs)
   int compose_every = 1;                // with compose, draw every n-th frame only
-  int output_width = 800;               // the picture's size in pixels; the show is scaled into it
-  int output_height = 600;
+  // The screens the one show is drawn on, each a picture of its own size in pixels (the show is
+  // scaled into each); at least one.
+  std::vector<std::pair<int, int>> screens{{800, 600}};
 };
 
 struct RunResult {
@@ -44,12 +45,14 @@ struct RunResult {
   bool show_ended = false;        // the show ended itself (input)
   double wall_seconds = 0;        // real time the run took
   double compose_seconds = 0;     // real time spent inside frame events
+  // Summed over the screens:
   std::uint64_t frames_presented = 0;  // flips that handed a picture to the presenter
   std::uint64_t frames_unchanged = 0;  // flips skipped because nothing had changed
   std::uint64_t frames_partial = 0;    // presented flips that composed only changed rectangles
   std::uint64_t pixels_composed = 0;   // output pixels composed by presented flips
   std::uint64_t decodes = 0;           // picture files decoded (again, after the cache gave them up)
   std::uint64_t scales = 0;            // scaled pictures made
+  // In time order; with several screens each moment's pictures in the screens' order.
   std::vector<std::string> snapshot_files;
   bool trace_ok = true;           // the trace file could be written
   bool wav_ok = true;             // the sound file could be written
@@ -59,6 +62,8 @@ struct RunResult {
 std::optional<double> ParseTimeOfDay(const std::string& text);
 // Parses "WIDTHxHEIGHT", each side 1..8192.
 std::optional<std::pair<int, int>> ParseSize(const std::string& text);
+// Parses "WxH,WxH,...": one size per screen, at least one.
+std::optional<std::vector<std::pair<int, int>>> ParseSizes(const std::string& text);
 // Parses "MS:key,MS:click,MS:move".
 std::optional<std::vector<InputEvent>> ParseInputList(const std::string& text);
 

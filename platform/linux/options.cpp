@@ -140,7 +140,7 @@ LinuxOptions ParseLinuxOptions(const std::vector<std::string>& args, const char*
 
 std::string UsageText() {
   return "usage: lumivane [option]\n"
-         "  (nothing), /s          the show, full screen; a key or a click ends it\n"
+         "  (nothing), /s          the show, full screen on every display; a key or a click ends it\n"
          "  --window               the show in an ordinary 800 x 600 window\n"
          "  --root                 the show in the root window (or XSCREENSAVER_WINDOW)\n"
          "  --window-id ID         the show in the X window ID; input is left to its owner\n"

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <fstream>
 #include <sstream>
@@ -273,8 +274,7 @@ TEST(Render, TheTraceIsTheSameAtEveryOutputSize) {
   std::vector<std::string> first;
   for (auto [w, h] : {std::pair{800, 600}, std::pair{1920, 1080}, std::pair{3840, 2160}}) {
     RunOptions o = Options(120);
-    o.output_width = w;
-    o.output_height = h;
+    o.screens = {{w, h}};
     o.trace_path = (dir / ("trace-" + std::to_string(w) + ".txt")).string();
     o.png_dir = (dir / std::to_string(w)).string();
     o.png_at = {60000};
@@ -295,6 +295,69 @@ TEST(Render, TheTraceIsTheSameAtEveryOutputSize) {
     }
     ASSERT_EQ(lines.size(), first.size()) << w << "x" << h;
     for (std::size_t i = 0; i < lines.size(); ++i) ASSERT_EQ(lines[i], first[i]) << w << "x" << h << " line " << i;
+  }
+}
+
+TEST(Render, SizeLists) {
+  using Sizes = std::vector<std::pair<int, int>>;
+  const struct {
+    const char* text;
+    std::optional<Sizes> sizes;
+  } cases[] = {
+      {"800x600", Sizes{{800, 600}}},
+      {"1920x1080,1280x1024", Sizes{{1920, 1080}, {1280, 1024}}},
+      {"8192x1,1x8192,640x480", Sizes{{8192, 1}, {1, 8192}, {640, 480}}},
+      {"", std::nullopt},
+      {"1920x1080,", std::nullopt},
+      {",1920x1080", std::nullopt},
+      {"1920x1080,,800x600", std::nullopt},
+      {"1920x1080;1280x1024", std::nullopt},
+      {"1920x1080,8193x600", std::nullopt},
+      {"1920x1080,0x600", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseSizes(c.text), c.sizes) << '"' << c.text << '"';
+}
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// One show on two screens: a picture per screen at that screen's size, each the very picture a
+// run on that screen alone makes, and the show itself (its trace) unchanged by the second screen.
+TEST(Render, OneShowOnSeveralScreens) {
+  const fs::path dir = TempDir("screens");
+  const std::vector<std::pair<int, int>> sizes{{1920, 1080}, {1280, 1024}};
+  RunOptions both = Options(20);
+  both.screens = sizes;
+  both.trace_path = (dir / "both.txt").string();
+  both.png_dir = (dir / "both").string();
+  both.png_at = {5000, 15000};
+  const RunResult r = RunShow(both);
+  ASSERT_EQ(r.snapshot_files.size(), 4u);
+  EXPECT_EQ(fs::path(r.snapshot_files[0]).filename(), "frame-00005000-screen1.png");
+  EXPECT_EQ(fs::path(r.snapshot_files[3]).filename(), "frame-00015000-screen2.png");
+
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    RunOptions alone = Options(20);
+    alone.screens = {sizes[i]};
+    alone.trace_path = (dir / ("alone" + std::to_string(i) + ".txt")).string();
+    alone.png_dir = (dir / ("alone" + std::to_string(i))).string();
+    alone.png_at = both.png_at;
+    const RunResult a = RunShow(alone);
+    ASSERT_EQ(a.snapshot_files.size(), 2u);
+    EXPECT_EQ(ReadLines(alone.trace_path), ReadLines(both.trace_path)) << "screen " << i + 1;
+    for (std::size_t t = 0; t < 2; ++t) {
+      const std::string picture = FileBytes(r.snapshot_files[t * 2 + i]);
+      ASSERT_GT(picture.size(), 24u);
+      auto be32 = [&](std::size_t at) {
+        return std::uint8_t(picture[at]) << 24 | std::uint8_t(picture[at + 1]) << 16 |
+               std::uint8_t(picture[at + 2]) << 8 | std::uint8_t(picture[at + 3]);
+      };
+      EXPECT_EQ(be32(16), sizes[i].first);
+      EXPECT_EQ(be32(20), sizes[i].second);
+      EXPECT_TRUE(picture == FileBytes(a.snapshot_files[t])) << "screen " << i + 1 << " at " << both.png_at[t];
+    }
   }
 }
 

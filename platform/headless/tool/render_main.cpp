@@ -13,7 +13,7 @@ namespace {
 const char kUsage[] =
     "usage: lumivane-render [--seconds S] [--fps N] [--seed N] [--settings FILE.ini] [--assets DIR]"
     " [--time-of-day HH:MM:SS] [--input MS:key|click|move,...] [--png DIR --at T1,T2,...]"
-    " [--trace FILE] [--wav FILE] [--tick-base N] [--size WxH] [--bench]";
+    " [--trace FILE] [--wav FILE] [--tick-base N] [--size WxH[,WxH...]] [--bench]";
 
 [[noreturn]] void Usage(const std::string& problem) {
   std::cerr << "lumivane-render: " << problem << "\n" << kUsage << "\n";
@@ -81,10 +81,10 @@ int main(int argc, char** argv) {
       if (!ParseU64(value(), n) || n > 0xffffffffull) Usage("--tick-base takes a 32-bit whole number");
       o.tick_base = std::uint32_t(n);
     } else if (a == "--size") {
-      auto size = lumivane::ParseSize(value());
-      if (!size) Usage("--size takes WIDTHxHEIGHT, each from 1 to 8192");
-      o.output_width = size->first;
-      o.output_height = size->second;
+      // Several sizes: one show drawn on that many screens, a picture per screen.
+      auto sizes = lumivane::ParseSizes(value());
+      if (!sizes) Usage("--size takes WIDTHxHEIGHT, each from 1 to 8192, or several joined by commas");
+      o.screens = *sizes;
     } else if (a == "--bench") {
       bench = true;
     } else if (a == "--help" || a == "-h") {
@@ -101,10 +101,12 @@ int main(int argc, char** argv) {
   const lumivane::RunResult r = lumivane::RunShow(o);
   for (const auto& f : r.snapshot_files) std::cout << "wrote " << f << "\n";
   if (bench) {
-    std::printf("%dx%d: frames %llu (%llu presented, %llu of them in changed rectangles only, %llu unchanged),"
+    std::string sizes;
+    for (const auto& [w, h] : o.screens) sizes += (sizes.empty() ? "" : ",") + std::to_string(w) + "x" + std::to_string(h);
+    std::printf("%s: frames %llu (%llu presented, %llu of them in changed rectangles only, %llu unchanged),"
                 " %.1f output pixels composed per presented frame, virtual %.1f s, wall %.3f s, frame events %.3f s,"
                 " %.1f us per frame; %llu pictures decoded, %llu scaled\n",
-                o.output_width, o.output_height, static_cast<unsigned long long>(r.frames),
+                sizes.c_str(), static_cast<unsigned long long>(r.frames),
                 static_cast<unsigned long long>(r.frames_presented), static_cast<unsigned long long>(r.frames_partial),
                 static_cast<unsigned long long>(r.frames_unchanged),
                 r.frames_presented ? double(r.pixels_composed) / double(r.frames_presented) : 0.0,

@@ -18,8 +18,9 @@ struct CheckControl {
   const char* name;
   const char* caption;
 };
-constexpr std::array<CheckControl, 8> kCheckControls{{
+constexpr std::array<CheckControl, 9> kCheckControls{{
     {SetupCheck::kPowerSave, "chkPowerSave", "Disable any Power Saving settings"},
+    {SetupCheck::kEveryMonitor, "chkEveryMonitor", kEveryMonitorCaption},
     {SetupCheck::kClock, "chkClock", "Show Clock"},
     {SetupCheck::kFlagsWavy, "chkFlagsWavy", "Show Flags"},
     {SetupCheck::kFlagsLogo, "chkFlagsLogo", "Show Logo"},
@@ -176,7 +177,8 @@ void GtkControlBox::Build() {
   gtk_container_set_border_width(GTK_CONTAINER(grid), 10);
   gtk_grid_set_row_spacing(GTK_GRID(grid), 8);
   gtk_grid_set_column_spacing(GTK_GRID(grid), 10);
-  gtk_grid_attach(GTK_GRID(grid), Control("chkPowerSave"), 0, 0, 3, 1);
+  gtk_grid_attach(GTK_GRID(grid), Control("chkPowerSave"), 0, 0, 2, 1);
+  gtk_grid_attach(GTK_GRID(grid), Control("chkEveryMonitor"), 2, 0, 1, 1);
   gtk_grid_attach(GTK_GRID(grid), BuildVolume(), 0, 1, 1, 3);
   gtk_grid_attach(GTK_GRID(grid), BuildClock(), 1, 1, 1, 1);
   gtk_grid_attach(GTK_GRID(grid), BuildMouse(), 1, 2, 1, 1);

@@ -41,7 +41,8 @@ SdlOutput::~SdlOutput() {
   if (window_) SDL_DestroyWindow(window_);
 }
 
-bool SdlOutput::Open(WindowKind kind, std::uint64_t foreign, int width, int height, std::string& error) {
+bool SdlOutput::Open(WindowKind kind, std::uint64_t foreign, int width, int height, std::string& error,
+                     const SDL_Rect* screen) {
   foreign_ = kind == WindowKind::kForeign;
   visible_ = foreign_;  // our own windows start hidden; the show reveals them once loaded
   if (foreign_) {
@@ -50,15 +51,17 @@ bool SdlOutput::Open(WindowKind kind, std::uint64_t foreign, int width, int heig
     Uint32 flags = SDL_WINDOW_HIDDEN;
     flags |= kind == WindowKind::kFullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : SDL_WINDOW_RESIZABLE;
     int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
-    SDL_Rect screen{};
-    if (kind == WindowKind::kFullScreen && SDL_GetDisplayBounds(0, &screen) == 0 && screen.w > 0 && screen.h > 0) {
+    SDL_Rect bounds{};
+    if (screen) bounds = *screen;
+    else if (kind == WindowKind::kFullScreen) SDL_GetDisplayBounds(0, &bounds);
+    if (kind == WindowKind::kFullScreen && bounds.w > 0 && bounds.h > 0) {
       // Made at the screen's place and size: without a window manager to carry out the
       // full-screen request, the window would otherwise stay at its first size while SDL
       // hands out a surface of the screen's size.
-      x = screen.x;
-      y = screen.y;
-      width = screen.w;
-      height = screen.h;
+      x = bounds.x;
+      y = bounds.y;
+      width = bounds.w;
+      height = bounds.h;
     }
     window_ = SDL_CreateWindow("Lumivane", x, y, width, height, flags);
   }

@@ -29,8 +29,10 @@ class SdlOutput : public HostWindow, public Presenter {
   ~SdlOutput() override;
 
   // `foreign` is the X window to draw into for kForeign; a window of our own starts at width x
-  // height (a full-screen one then takes the screen's size). False with `error` set on failure.
-  bool Open(WindowKind kind, std::uint64_t foreign, int width, int height, std::string& error);
+  // height (a full-screen one then takes the size of `screen`, the first display when null).
+  // False with `error` set on failure.
+  bool Open(WindowKind kind, std::uint64_t foreign, int width, int height, std::string& error,
+            const SDL_Rect* screen = nullptr);
 
   // HostWindow
   void ShowCursor(bool show) override;

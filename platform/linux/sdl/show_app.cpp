@@ -8,17 +8,21 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engines/mixer.h"
-#include "engines/software_display.h"
+#include "engines/multi_screen_display.h"
 #include "engines/text_freetype.h"
 #include "platform/linux/linux_host.h"
 #include "platform/linux/paths.h"
 #include "platform/linux/sdl/sdl_audio.h"
+#include "platform/linux/sdl/screens.h"
 #include "platform/linux/sdl/sdl_output.h"
 #include "platform/linux/sdl/x11_server.h"
 #include "settings/ini_store.h"
 #include "settings/memory_store.h"
+#include "settings/schema.h"
 #include "show/random.h"
 #include "show/show.h"
 #include "show/show_driver.h"
@@ -93,23 +97,32 @@ struct Stats {
   std::uint64_t dropped = 0;
 };
 
+// Where an event in `window` at (x, y) of it lies on the desktop: the show's windows tile the
+// desktop, and one space for all of them keeps a pointer crossing from one to the next from
+// looking like a jump.
+ScreenPoint OnDesktop(std::uint32_t window_id, int x, int y) {
+  int wx = 0, wy = 0;
+  if (SDL_Window* window = SDL_GetWindowFromID(window_id)) SDL_GetWindowPosition(window, &wx, &wy);
+  return {wx + x, wy + y};
+}
+
 class EventLoop {
  public:
-  // `width` x `height`: the output size the display was given before the load.
-  EventLoop(Show& show, SoftwareDisplay& display, SdlOutput& output, LinuxHost& host, bool ends_on_input, int width,
-            int height)
-      : show_(show), display_(display), output_(output), host_(host), ends_on_input_(ends_on_input),
-        driver_(show, kFramesPerSecond), width_(width), height_(height) {}
+  // `sizes`: the output size each screen was given before the load.
+  EventLoop(Show& show, MultiScreenDisplay& display, ScreenWindows& windows, LinuxHost& host, bool ends_on_input,
+            std::vector<std::pair<int, int>> sizes)
+      : show_(show), display_(display), windows_(windows), host_(host), ends_on_input_(ends_on_input),
+        driver_(show, kFramesPerSecond), sizes_(std::move(sizes)) {}
 
   Stats Run() {
-    FollowWindowSize();
+    FollowWindowSizes();
     driver_.Start(DriverNow(), PointerOnScreen());
     while (!host_.end_requested()) {
       SDL_Event e;
       while (!host_.end_requested() && SDL_PollEvent(&e)) Dispatch(e);
       if (host_.end_requested()) break;
       // A foreign window's owner may resize it without SDL telling us; asking costs nothing.
-      FollowWindowSize();
+      FollowWindowSizes();
       if (ForeignWindowGone()) {
         // The window we drew into was destroyed by its owner: nothing left to show.
         show_.CloseDown();
@@ -128,10 +141,16 @@ class EventLoop {
     switch (e.type) {
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_EXPOSED) {
-          output_.WindowResized();
-          // The window lost its picture; the display must present the next frame even if unchanged.
-          display_.Invalidate();
-          FollowWindowSize();
+          const int i = windows_.OutputOf(e.window.windowID);
+          if (i < 0) break;  // a black cover: the X server repaints it
+          windows_.outputs[i]->WindowResized();
+          // The window lost its picture; its screen must present the next frame even if unchanged.
+          display_.screen(i).Invalidate();
+          FollowWindowSize(i);
+        } else if (e.window.event == SDL_WINDOWEVENT_CLOSE && windows_.outputs.size() + windows_.covers.size() > 1) {
+          // One of several windows closed: SDL sends no quit until the last, but the show is over.
+          show_.CloseDown();
+          host_.EndProgram();
         }
         break;
       case SDL_QUIT:
@@ -143,37 +162,109 @@ class EventLoop {
         if (ends_on_input_) driver_.Key(DriverNow(), e.key.keysym.sym, e.key.keysym.mod);
         break;
       case SDL_MOUSEBUTTONDOWN:
-        if (ends_on_input_) driver_.Click(DriverNow(), e.button.button, int(SDL_GetModState()), e.button.x, e.button.y);
+        if (ends_on_input_) {
+          const ScreenPoint at = OnDesktop(e.button.windowID, e.button.x, e.button.y);
+          driver_.Click(DriverNow(), e.button.button, int(SDL_GetModState()), at.x, at.y);
+        }
         break;
       case SDL_MOUSEMOTION:
-        if (ends_on_input_)
-          driver_.Pointer(DriverNow(), PointerOnScreen(), int(e.motion.state), int(SDL_GetModState()), e.motion.x,
-                          e.motion.y);
+        if (ends_on_input_) {
+          const ScreenPoint at = OnDesktop(e.motion.windowID, e.motion.x, e.motion.y);
+          driver_.Pointer(DriverNow(), PointerOnScreen(), int(e.motion.state), int(SDL_GetModState()), at.x, at.y);
+        }
         break;
       default:
         break;
     }
   }
 
-  // The display composes at the window's own pixel size.
-  void FollowWindowSize() {
+  void FollowWindowSizes() {
+    for (std::size_t i = 0; i < sizes_.size(); ++i) FollowWindowSize(i);
+  }
+
+  // Each screen composes at its window's own pixel size.
+  void FollowWindowSize(std::size_t i) {
     int width = 0, height = 0;
-    output_.PixelSize(width, height);
+    windows_.outputs[i]->PixelSize(width, height);
     // A window shrunk to nothing keeps the last size: there is nothing to compose for.
-    if (width <= 0 || height <= 0 || (width == width_ && height == height_)) return;
-    width_ = width;
-    height_ = height;
-    display_.SetOutputSize(width, height);
+    if (width <= 0 || height <= 0 || (width == sizes_[i].first && height == sizes_[i].second)) return;
+    sizes_[i] = {width, height};
+    display_.SetScreenSize(i, width, height);
   }
 
   Show& show_;
-  SoftwareDisplay& display_;
-  SdlOutput& output_;
+  MultiScreenDisplay& display_;
+  ScreenWindows& windows_;
   LinuxHost& host_;
   bool ends_on_input_;
   ShowDriver driver_;
-  int width_, height_;  // the output size the display was last given
+  std::vector<std::pair<int, int>> sizes_;  // the output size each screen was last given
 };
+
+// The show's windows: one of `kind` (a foreign one at `target`), or for the full-screen show one
+// per display, the primary first; the others are black covers unless `every_display`.
+bool OpenWindows(WindowKind kind, std::uint64_t target, bool every_display, ScreenWindows& windows,
+                 std::string& error) {
+  if (kind != WindowKind::kFullScreen) {
+    windows.outputs.push_back(std::make_unique<SdlOutput>());
+    return windows.outputs.back()->Open(kind, target, kWidth, kHeight, error);
+  }
+  std::vector<SDL_Rect> places = DisplayRects();
+  if (places.empty()) places.push_back(SDL_Rect{0, 0, 0, 0});  // SDL's own idea of full screen
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    const SDL_Rect* place = places[i].w > 0 ? &places[i] : nullptr;
+    if (i == 0 || every_display) {
+      windows.outputs.push_back(std::make_unique<SdlOutput>());
+      if (!windows.outputs.back()->Open(kind, target, kWidth, kHeight, error, place)) return false;
+      SetBlackBackground(windows.outputs.back()->window());
+    } else {
+      windows.covers.push_back(std::make_unique<BlackCover>());
+      if (!windows.covers.back()->Open(places[i], error)) return false;
+    }
+  }
+  return true;
+}
+
+// How SDL is to behave; set before every start of SDL, which forgets hints when it quits.
+void SetSdlHints() {
+  // We are the screen saver: SDL must not hold off the desktop's one (nor tell XScreenSaver to
+  // deactivate, which is how SDL would keep it away).
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // A window surface goes straight to the X server (shared memory), not through a GL texture,
+  // which on a software GL would cost more than the drawing itself.
+  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+  // Without direct rendering SDL's GL renderer would run on a software GL.
+  if (!XServerRendersGlDirectly()) SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+  // Full-screen windows on several displays take the focus from each other; none may minimise then.
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  // A click on a window without the focus must end the show too: SDL would drop one that comes
+  // with the focus the window manager hands over on that click.
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+}
+
+// SDL's video on the X server. Left to itself, SDL takes the next driver that starts when the X
+// server cannot be reached, down to one that draws nowhere: the show then ran unseen and deaf to
+// every key until killed, a black screen. So X it is (SDL 2.26 takes its driver only from the
+// environment), and since a busy server may refuse a connection for a moment, it is asked again
+// for a few seconds. A driver the user names in SDL_VIDEODRIVER is taken as named.
+bool OpenXDisplay() {
+  const char* named = SDL_getenv("SDL_VIDEODRIVER");
+  if (named && *named) {
+    SetSdlHints();
+    return SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+  }
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  const double give_up = MonotonicMs() + 5000;
+  while (true) {
+    SetSdlHints();
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) return true;
+    if (MonotonicMs() >= give_up) return false;
+    const std::string error = SDL_GetError();
+    SDL_Quit();
+    SDL_SetError("%s", error.c_str());
+    SDL_Delay(200);
+  }
+}
 
 WindowKind KindFor(LinuxMode mode) {
   switch (mode) {
@@ -188,16 +279,10 @@ WindowKind KindFor(LinuxMode mode) {
 }  // namespace
 
 int RunSdlShow(const LinuxOptions& options, double started_ms) {
-  // We are the screen saver: SDL must not hold off the desktop's one (nor tell XScreenSaver to
-  // deactivate, which is how SDL would keep it away).
-  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  // A window surface goes straight to the X server (shared memory), not through a GL texture,
-  // which on a software GL would cost more than the drawing itself.
-  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
-  // Without direct rendering SDL's GL renderer would run on a software GL.
-  if (!XServerRendersGlDirectly()) SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    std::fprintf(stderr, "lumivane: cannot open the display: %s\n", SDL_GetError());
+  if (!OpenXDisplay()) {
+    const char* display = std::getenv("DISPLAY");
+    std::fprintf(stderr, "lumivane: cannot open the display %s: %s\n", display ? display : "(DISPLAY is not set)",
+                 SDL_GetError());
     return 1;
   }
 
@@ -205,45 +290,55 @@ int RunSdlShow(const LinuxOptions& options, double started_ms) {
   if (options.mode == LinuxMode::kRoot) target = DefaultRootWindowId();
   const WindowKind kind = KindFor(options.mode);
   {
-    SdlOutput output;
+    // Read before the windows are made: whether the displays besides the primary show the show.
+    const std::string settings_path = PrepareSettingsFile();
+    std::unique_ptr<SettingsStore> store;
+    if (settings_path.empty()) store = std::make_unique<MemoryStore>();
+    else store = std::make_unique<IniFileStore>(settings_path);
+
+    ScreenWindows windows;
     std::string error;
     if (kind == WindowKind::kForeign && !XWindowExists(target)) {
       char id[32];
       std::snprintf(id, sizeof id, "%#llx", static_cast<unsigned long long>(target));
       error = std::string("there is no X window ") + id;
-    } else if (!output.Open(kind, target, kWidth, kHeight, error) && error.empty()) {
+    } else if (!OpenWindows(kind, target, ReadShowOnEveryMonitor(*store), windows, error) && error.empty()) {
       error = "unknown error";
     }
     if (!error.empty()) {
       std::fprintf(stderr, "lumivane: cannot open the show's window: %s\n", error.c_str());
+      windows.outputs.clear();  // windows go before SDL does
+      windows.covers.clear();
       SDL_Quit();
       return 1;
     }
 
     if (kind == WindowKind::kForeign) WatchForeignWindow(target);
-    LinuxHost host(&output);
+    LinuxHost host(&windows);
     // Away from our own window a message box would pop up over someone else's screen.
     host.set_quiet_messages(kind == WindowKind::kForeign);
     HostClock clock(host);
     StdFileSource files;
-    FreeTypeText text;
-    SoftwareDisplay display(clock, files, output, &text);
-    // Composed at the window's own size from the first frame on (a full-screen window already
-    // has the screen's size here).
-    int output_width = 0, output_height = 0;
-    output.PixelSize(output_width, output_height);
-    if (output_width > 0 && output_height > 0) display.SetOutputSize(output_width, output_height);
+    // One show drawn on every screen, each at its own size and with glyphs made at its own scale.
+    std::vector<std::unique_ptr<FreeTypeText>> texts;  // outlive the display that draws with them
+    MultiScreenDisplay display(clock, files);
+    std::vector<std::pair<int, int>> sizes;
+    for (auto& output : windows.outputs) {
+      // Composed at the window's own size from the first frame on (a full-screen window already
+      // has the screen's size here).
+      int width = 0, height = 0;
+      output->PixelSize(width, height);
+      if (width <= 0 || height <= 0) width = height = 0;
+      texts.push_back(std::make_unique<FreeTypeText>());
+      display.AddScreen(*output, texts.back().get(), width, height);
+      sizes.emplace_back(width, height);
+    }
     Mixer mixer(files, kAudioRate, 2);
     SdlAudio audio;
     if (options.PlaysSound() &&
         !audio.Open(kAudioRate, 2, [&mixer](std::int16_t* out, std::size_t frames) { mixer.Render(out, frames); })) {
       std::fprintf(stderr, "lumivane: no sound: %s\n", SDL_GetError());
     }
-
-    const std::string settings_path = PrepareSettingsFile();
-    std::unique_ptr<SettingsStore> store;
-    if (settings_path.empty()) store = std::make_unique<MemoryStore>();
-    else store = std::make_unique<IniFileStore>(settings_path);
 
     Random random(std::uint64_t(std::time(nullptr)) ^ (std::uint64_t(SDL_GetPerformanceCounter()) << 20));
     Show show(host, display, mixer, *store, random, FindAssets(options));
@@ -254,19 +349,23 @@ int RunSdlShow(const LinuxOptions& options, double started_ms) {
     if (!host.end_requested()) {
       host.SetWindowVisible(true);
       host.SetScreenSaverRunning(true);
-      stats = EventLoop(show, display, output, host, options.EndsOnInput(), output_width, output_height).Run();
+      stats = EventLoop(show, display, windows, host, options.EndsOnInput(), std::move(sizes)).Run();
     }
     display.SetEventSink(nullptr);
     audio.Close();
 
     if (options.stats) {
+      const SdlOutput& primary = *windows.outputs.front();
+      std::uint64_t presents = 0;
+      for (const auto& output : windows.outputs) presents += output->presents();
       const double run_ms = MonotonicMs() - started_ms;
-      const double first_ms = output.presents() ? output.first_present_ms() - started_ms : -1;
+      const double first_ms = primary.presents() ? primary.first_present_ms() - started_ms : -1;
       std::fprintf(stderr,
                    "lumivane: %llu frames, %llu presented, %llu dropped beats, %.0f ms run, "
-                   "first frame after %.0f ms, %s path\n",
-                   static_cast<unsigned long long>(stats.frames), static_cast<unsigned long long>(output.presents()),
-                   static_cast<unsigned long long>(stats.dropped), run_ms, first_ms, output.path_name().c_str());
+                   "first frame after %.0f ms, %zu screens, %zu black, %s path\n",
+                   static_cast<unsigned long long>(stats.frames), static_cast<unsigned long long>(presents),
+                   static_cast<unsigned long long>(stats.dropped), run_ms, first_ms, windows.outputs.size(),
+                   windows.covers.size(), primary.path_name().c_str());
     }
   }
   SDL_Quit();

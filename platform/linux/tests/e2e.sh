@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# End-to-end checks of the Linux program in its own Xvfb display.
+# End-to-end checks of the Linux program in its own Xvfb display, and on several monitors (and one
+# large one) in X servers of the dummy video driver, with no window manager and with openbox.
 # Usage: e2e.sh <native-build-dir> <assets-dir> [--measure]
 # With --measure it also runs the show and XScreenSaver's fireworkx side by side for 20 s each,
 # at 800 x 600 and 2560 x 1440, and the show alone at 3840 x 2160, and prints CPU per frame, CPU
@@ -19,7 +20,7 @@ TESTWIN="$BUILD/lumivane-test-window"
 COUNTER_LIB="$BUILD/lumivane-frame-counter.so"
 
 . "$(dirname "$0")/../../../scripts/lib/e2e.sh"
-need_tools Xvfb xwd convert xdotool
+need_tools Xvfb Xorg xrandr xwd xwininfo xprop convert xdotool openbox
 for f in "$BIN" "$TESTWIN"; do
   [ -x "$f" ] || abort "$f is not built"
 done
@@ -41,8 +42,13 @@ brightness() { convert "$1" -colorspace Gray -format '%[fx:mean]' info: 2>/dev/n
 differing() { compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1; }
 is_bright() { awk -v b="$(brightness "$1")" 'BEGIN { exit !(b > 0.01) }'; }
 bright_shot() { shot "$1" "${2:-}" && is_bright "$1"; }
-# wait_picture <file> [window id]: polls (up to 20 s) until the screen or window is not black.
-wait_picture() { wait_for 20 bright_shot "$1" "${2:-}"; }
+# How long a show may take to put its first picture up. A poll, so only a failure waits this long.
+# On a machine loaded by other work both the show's start and every capture slow down several
+# times: with three busy processes beside it, one capture of a 1920 x 1080 screen (xwd and
+# convert) took 1.5 to 3 s, so 20 s left only a few tries after a slow start.
+FIRST_PICTURE_S=45
+# wait_picture <file> [window id]: polls until the screen or window is not black.
+wait_picture() { wait_for "$FIRST_PICTURE_S" bright_shot "$1" "${2:-}"; }
 # ends_within <pid> <seconds>
 ends_within() { wait_for "$2" pid_ended "$1"; }
 exit_code_of() { wait "$1" 2>/dev/null; echo $?; }
@@ -79,6 +85,13 @@ check "/a leaves passwords to the locker" bash -c "timeout 3 '$BIN' /a | grep -q
 check "an unknown option is refused" run_switch 2 --bogus
 check "--window-id needs a number" run_switch 2 --window-id nonsense
 check "a window that does not exist is refused" run_switch 1 --window-id 0x12345
+# Without an X server the show says so and ends (after asking again for a few seconds): it must not
+# run on in a video driver that shows nothing.
+no_x_server() {
+  DISPLAY=:9999 timeout 30 "$BIN" --assets "$ASSETS" >"$TMP/nox.out" 2>&1
+  [ $? -eq 1 ] && grep -q "cannot open the display :9999" "$TMP/nox.out"
+}
+check "with no X server the show ends with a clear message" no_x_server
 
 # --- The full-screen show: picture, seeded settings, ends on a key.
 start_show "$TMP/show.log" --stats
@@ -187,6 +200,9 @@ wide_screen() {  # width height
   start_show "$TMP/wide.log" --stats
   if ! wait_picture "$shot_file"; then
     fail "$w x $h: the show draws a picture (alive: $(pid_alive "$SHOW_PID" && echo yes || echo no))"
+    # Ended first, so that its figures (frames presented, the first one's time) are in the log.
+    kill -TERM "$SHOW_PID" 2>/dev/null
+    ends_within "$SHOW_PID" 3
     sed 's/^/     /' "$TMP/wide.log"
   else
     pass "$w x $h: the show draws a picture"
@@ -221,6 +237,210 @@ wide_screen() {  # width height
   export DISPLAY=$main_display
 }
 wide_screen 1920 1080
+
+# --- Several monitors, from the dummy X driver: 1920 x 1080 (primary) and 1280 x 1024 to its
+# right, with no window manager and then with openbox. Every pixel of both is the show's (none of
+# the desktop's green left), both pictures move, a key or a click on either monitor ends the show,
+# and with "AllMonitors" 0 the second monitor is black but covered.
+GREEN="#30a030"
+MON1=1920x1080+0+0
+MON2=1280x1024+1920+0
+# Pixels of the desktop's own green in a picture.
+green_pixels() {
+  convert "$1" -alpha off -fill black +opaque "$GREEN" -fill white -opaque "$GREEN" -colorspace gray \
+    -format "%[fx:round(mean * w * h)]" info: 2>/dev/null || echo unknown
+}
+# A picture of the root cut into one per monitor: <prefix>.png, <prefix>1.png, <prefix>2.png.
+shot_monitors() {
+  shot "$1.png" && convert "$1.png" -crop "$MON1" +repage "${1}1.png" && convert "$1.png" -crop "$MON2" +repage "${1}2.png"
+}
+covered_and_lit() { [ "$(green_pixels "$1")" = 0 ] && is_bright "$1"; }
+all_black() { [ "$(green_pixels "$1")" = 0 ] && [ "$(convert "$1" -colorspace gray -format '%[fx:maxima]' info: 2>/dev/null)" = 0 ]; }
+both_show() { shot_monitors "$1" && covered_and_lit "${1}1.png" && covered_and_lit "${1}2.png"; }
+primary_only() { shot_monitors "$1" && covered_and_lit "${1}1.png" && all_black "${1}2.png"; }
+# What the last pictures held, for a failure's note.
+describe_monitors() {
+  note "$2: monitor 1 has $(green_pixels "${1}1.png") green pixels, brightness $(brightness "${1}1.png");" \
+    "monitor 2 has $(green_pixels "${1}2.png") green pixels, brightness $(brightness "${1}2.png")"
+}
+# "WxH+X+Y" of every mapped window named Lumivane, one a line, sorted.
+show_windows() {
+  local w
+  for w in $(xdotool search --onlyvisible --name '^Lumivane$' 2>/dev/null); do
+    xwininfo -id "$w" 2>/dev/null | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+      /^ *Width:/ { w = $NF } /^ *Height:/ { h = $NF } END { printf "%sx%s+%s+%s\n", w, h, x, y }'
+  done | sort
+}
+# The show's windows lie exactly on the given monitors, one each.
+windows_exactly_on() { [ "$(show_windows | tr '\n' ' ')" = "$(printf '%s\n' "$@" | sort | tr '\n' ' ')" ]; }
+# The show's windows are above every other: the top of the stacking order (the window manager's
+# list, bottom to top, when there is one, else the root's children, which xwininfo lists top first) is theirs alone.
+windows_on_top() {
+  local ours top n
+  ours=$(xdotool search --onlyvisible --name '^Lumivane$' 2>/dev/null | sort -n)
+  n=$(echo "$ours" | grep -c .)
+  [ "$n" -gt 0 ] || return 1
+  if xprop -root _NET_CLIENT_LIST_STACKING 2>/dev/null | grep -q '#'; then
+    top=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //' | tr ',' '\n' | tr -d ' ' | tail -n "$n")
+  else
+    top=$(xwininfo -root -children | awk '$1 ~ /^0x/ { print $1 }' | head -n "$n")
+  fi
+  [ "$(for w in $top; do printf '%d\n' "$w"; done | sort -n)" = "$ours" ]
+}
+# The pictures on both monitors change: each differs from the first picture at some point.
+both_change() {  # prefix
+  local seen1=1 seen2=1 first=$1
+  shot_monitors "$first" || return 1
+  changed_both() {
+    shot_monitors "$TMP/later" || return 1
+    pictures_differ "${first}1.png" "$TMP/later1.png" && seen1=0
+    pictures_differ "${first}2.png" "$TMP/later2.png" && seen2=0
+    [ $seen1 -eq 0 ] && [ $seen2 -eq 0 ]
+  }
+  wait_for 15 changed_both
+}
+set_all_monitors() { sed -i "s/^AllMonitors=.*/AllMonitors=$1/" "$INI"; grep -q "^AllMonitors=$1\$" "$INI"; }
+
+monitors_suite() {  # label
+  local label=$1
+  # An ordinary window already on the desktop, which the show must cover.
+  "$TESTWIN" 640 480 >/dev/null &
+  local other=$!
+  track "$other"
+  xdotool mousemove 900 500
+  start_show "$TMP/mon.log" --stats
+  if wait_for "$FIRST_PICTURE_S" both_show "$TMP/mon"; then
+    pass "$label: every pixel of both monitors shows the show"
+  else
+    fail "$label: every pixel of both monitors shows the show"
+    describe_monitors "$TMP/mon" "$label"
+  fi
+  check "$label: one window exactly on each monitor ($(show_windows | tr '\n' ' '))" \
+    windows_exactly_on "$MON1" "$MON2"
+  check "$label: the show's windows are on top" windows_on_top
+  check "$label: the pictures on both monitors change" both_change "$TMP/mon_a"
+  [ -n "${LUMIVANE_E2E_KEEP:-}" ] && cp "$TMP/mon.png" "$LUMIVANE_E2E_KEEP/monitors-${label// /-}.png" 2>/dev/null
+  xdotool key space
+  check "$label: a key ends the show" ends_within "$SHOW_PID" 2
+  check "$label: ... with 0" test "$(exit_code_of "$SHOW_PID")" = 0
+  sed -n 's/^lumivane: /     show: /p' "$TMP/mon.log"
+  stop "$other"
+
+  # A click on either monitor; the pointer is put there before the show starts, so the click is
+  # the only input.
+  local where x y
+  for where in "primary:960:540" "second:2560:512"; do
+    IFS=: read -r where x y <<<"$where"
+    xdotool mousemove "$x" "$y"
+    start_show "$TMP/click.log"
+    if wait_for "$FIRST_PICTURE_S" both_show "$TMP/click"; then
+      xdotool click 1
+      check "$label: a click on the $where monitor ends the show" ends_within "$SHOW_PID" 2
+    else
+      fail "$label: the show did not cover both monitors for the click on the $where monitor"
+    fi
+    stop "$SHOW_PID"
+  done
+
+  # Only the primary monitor shows the show; the second is black (and still covered).
+  if set_all_monitors 0; then
+    start_show "$TMP/one.log"
+    if wait_for "$FIRST_PICTURE_S" primary_only "$TMP/one"; then
+      pass "$label: \"AllMonitors\" 0: the primary shows the show, the second is black"
+    else
+      fail "$label: \"AllMonitors\" 0: the primary shows the show, the second is black"
+      describe_monitors "$TMP/one" "$label"
+    fi
+    check "$label: \"AllMonitors\" 0: still a window exactly on each monitor" windows_exactly_on "$MON1" "$MON2"
+    xdotool mousemove 2560 512 click 1
+    check "$label: \"AllMonitors\" 0: a click on the black monitor ends the show" ends_within "$SHOW_PID" 2
+    stop "$SHOW_PID"
+  else
+    fail "$label: \"AllMonitors\" could not be set in $INI"
+  fi
+  set_all_monitors 1
+}
+
+start_monitors 1920x1080 1280x1024
+monitors_server=$e2e_xvfb_pid
+note "two monitors on $DISPLAY: $(xrandr --listmonitors | tail -n +2 | awk '{ print $3 }' | tr '\n' ' ')"
+monitors_suite "no window manager"
+
+# The show stays on the primary monitor wherever that lies: here the second one is made primary.
+second_only() { shot_monitors "$1" && all_black "${1}1.png" && covered_and_lit "${1}2.png"; }
+if xrandr --output DUMMY1 --primary && set_all_monitors 0; then
+  start_show "$TMP/primary.log"
+  if wait_for "$FIRST_PICTURE_S" second_only "$TMP/primary"; then
+    pass "\"AllMonitors\" 0, the second monitor primary: it shows the show, the first is black"
+  else
+    fail "\"AllMonitors\" 0, the second monitor primary: it shows the show, the first is black"
+    describe_monitors "$TMP/primary" "second monitor primary"
+  fi
+  stop "$SHOW_PID"
+else
+  fail "the second monitor could not be made primary"
+fi
+set_all_monitors 1
+xrandr --output DUMMY0 --primary
+
+# The window appearing under a still pointer on the second monitor is no movement; a real one is
+# (with "MouseSens" 1 the first real movement ends the show).
+sed -i 's/^MouseSens=.*/MouseSens=1/' "$INI"
+xdotool mousemove 2600 600
+start_show "$TMP/still.log"
+if wait_for "$FIRST_PICTURE_S" both_show "$TMP/still" && both_change "$TMP/still_a"; then
+  check "the windows appearing under the pointer on the second monitor are no movement" pid_alive "$SHOW_PID"
+  xdotool mousemove_relative -- -700 40
+  check "a movement across to the primary monitor ends the show (MouseSens 1)" ends_within "$SHOW_PID" 2
+else
+  fail "the show did not start under the pointer on the second monitor"
+fi
+stop "$SHOW_PID"
+sed -i 's/^MouseSens=.*/MouseSens=4/' "$INI"
+
+# The CPU share and memory of the show on both monitors, then on the primary alone (the second
+# switched off); figures only.
+cpu_share() {  # label
+  start_show "$TMP/cpu.log"
+  if wait_picture "$TMP/cpu.png"; then
+    local share
+    share=$(cpu_percent_over "$SHOW_PID" 8)
+    note "$1: CPU $share % of a core over 8 s, RSS $(proc_kb "$SHOW_PID" VmRSS) kB (peak $(proc_kb "$SHOW_PID" VmHWM) kB)"
+  else
+    fail "$1: the show did not start for the CPU figure"
+  fi
+  stop "$SHOW_PID"
+}
+cpu_share "two monitors (1920 x 1080 and 1280 x 1024)"
+
+openbox --sm-disable >"$TMP/openbox.log" 2>&1 &
+wm_pid=$!
+track "$wm_pid"
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+if wait_for 15 wm_running; then
+  monitors_suite "openbox"
+else
+  fail "openbox did not start (see $TMP/openbox.log)"
+fi
+stop "$wm_pid"
+
+xrandr --output DUMMY1 --off >/dev/null 2>&1
+cpu_share "one monitor (1920 x 1080)"
+stop "$monitors_server"
+
+# --- One large monitor and no window manager: the window is exactly the screen, all of it shown.
+start_monitors 2560x1440
+large_server=$e2e_xvfb_pid
+start_show "$TMP/large.log"
+large_shows() { shot "$TMP/large.png" && covered_and_lit "$TMP/large.png"; }
+check "2560 x 1440: every pixel shows the show" wait_for "$FIRST_PICTURE_S" large_shows
+check "2560 x 1440: the window is exactly the screen ($(show_windows | tr '\n' ' '))" windows_exactly_on 2560x1440+0+0
+check "2560 x 1440: no black bars beside or below the scenery" scenery_reaches_the_edges "$TMP/large.png" 2560 1440
+xdotool key space
+check "2560 x 1440: a key ends the show" ends_within "$SHOW_PID" 2
+stop "$SHOW_PID"
+stop "$large_server"
+export DISPLAY=$main_display
 
 # --- Side by side figures.
 SECONDS_RUN=20

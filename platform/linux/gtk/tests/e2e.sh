@@ -67,6 +67,22 @@ if [ -n "$WIN" ]; then pass "lumivane-settings shows the control box"; else fail
 seeded() { [ "$(ini_value SetReg)" = 2 ] && [ "$(ini_value MouseSens)" = 4 ] && [ "$(ini_value DisableSoundIn)" = 600 ]; }
 wait_for 5 seeded && pass "the settings file is seeded" || fail "the settings file is not seeded: $(cat "$INI" 2>/dev/null)"
 xwd -root -silent | convert xwd:- "$TMP/root.png" 2>/dev/null && pass "root window shot" || fail "root window shot"
+# "Show on every monitor": ticked on a fresh file, and every click stored at once. The box's place
+# in the window comes from the shots program, which lays the same box out on this display.
+check "a fresh settings file shows the show on every monitor" test "$(ini_value AllMonitors)" = 1
+place=$(awk '$1 == "chkEveryMonitor" { print $2, $3, $4, $5 }' "$TMP/shots/controls.txt" 2>/dev/null)
+if [ -n "$WIN" ] && [ -n "$place" ]; then
+  read -r cx cy cw ch <<<"$place"
+  eval "$(xdotool getwindowgeometry --shell "$WIN")"
+  click_every_monitor() { xdotool mousemove $((X + cx + cw / 2)) $((Y + cy + ch / 2)) click 1; }
+  all_monitors_is() { [ "$(ini_value AllMonitors)" = "$1" ]; }
+  click_every_monitor
+  check "a click on \"Show on every monitor\" stores 0 at once" wait_for 2 all_monitors_is 0
+  click_every_monitor
+  check "a second click stores 1 again" wait_for 2 all_monitors_is 1
+else
+  fail "the place of \"Show on every monitor\" is not known (controls.txt: $(cat "$TMP/shots/controls.txt" 2>/dev/null))"
+fi
 if [ -n "$WIN" ]; then
   # OK sits in the bottom right corner, 10 pixels in from the border.
   eval "$(xdotool getwindowgeometry --shell "$WIN")"

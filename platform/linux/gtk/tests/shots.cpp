@@ -1,6 +1,8 @@
 // gtk_dialogs_shots <folder>: shows the control box and then the logo picker over it on the
 // current display and saves each as PNG ("control-box.png", "logo-picker.png"), for looking at.
-// The picker opens in <folder>, so the pictures do not depend on the machine's files.
+// The picker opens in <folder>, so the pictures do not depend on the machine's files. It also
+// writes "controls.txt": "<name> x y width height" in the control box window's pixels, for a
+// test that clicks the real program's controls (the same layout on the same display).
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -31,6 +33,21 @@ bool Save(GtkWindow* window, const std::string& file) {
   return saved;
 }
 
+bool SavePlaces(GtkControlBox& box, const std::string& file) {
+  std::FILE* out = std::fopen(file.c_str(), "w");
+  if (!out) return false;
+  GtkWidget* window = GTK_WIDGET(box.Window());
+  for (const char* name : {"chkEveryMonitor", "chkPowerSave", "cmdOK"}) {
+    GtkWidget* control = box.Control(name);
+    int x = 0, y = 0;
+    if (!control || !gtk_widget_translate_coordinates(control, window, 0, 0, &x, &y)) continue;
+    GtkAllocation size;
+    gtk_widget_get_allocation(control, &size);
+    std::fprintf(out, "%s %d %d %d %d\n", name, x, y, size.width, size.height);
+  }
+  return std::fclose(out) == 0;
+}
+
 struct Run {
   GtkControlBox* box;
   std::string folder;
@@ -52,6 +69,7 @@ int main(int argc, char** argv) {
   box.Open();
   Settle();
   run.ok = Save(box.Window(), run.folder + "/control-box.png");
+  run.ok = SavePlaces(box, run.folder + "/controls.txt") && run.ok;
   g_timeout_add(
       100,
       [](gpointer data) -> gboolean {

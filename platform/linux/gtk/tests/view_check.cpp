@@ -176,10 +176,13 @@ TEST_F(ControlBoxView, OpensOnASeededStoreWithItsCaptions) {
   EXPECT_EQ(TextOf(gtk_bin_get_child(GTK_BIN(C("cboTime")))), "Min");
   EXPECT_EQ(gtk_combo_box_get_active(GTK_COMBO_BOX(C("cboTime"))), 1);
   EXPECT_EQ(Ini("DisableSoundIn"), "600");
+  EXPECT_TRUE(Active(C("chkEveryMonitor"))) << "the show is on every monitor unless told otherwise";
+  EXPECT_EQ(Ini("AllMonitors"), "1");
   const struct {
     const char* name;
     const char* caption;
-  } captions[] = {{"chkPowerSave", "Disable any Power Saving settings"}, {"chkClock", "Show Clock"},
+  } captions[] = {{"chkPowerSave", "Disable any Power Saving settings"},
+                  {"chkEveryMonitor", "Show on every monitor"}, {"chkClock", "Show Clock"},
                   {"chkFlagsWavy", "Show Flags"}, {"chkFlagsLogo", "Show Logo"}, {"chkMessage", "On"},
                   {"chkSoundShoot", "Shoot"}, {"chkSoundExplode", "Explode"}, {"chkSoundDis", "Disable Sound after"},
                   {"cmdSelectLogo", "Select Logo  (.bmp only)"}, {"cmdDefault", "Reset to default"},
@@ -196,7 +199,8 @@ TEST_F(ControlBoxView, EveryCheckBoxWritesItsKeyAtOnce) {
   const struct {
     const char* name;
     const char* key;
-  } checks[] = {{"chkPowerSave", "PwrSave"}, {"chkClock", "Clock"},       {"chkFlagsWavy", "FlagsWavy"},
+  } checks[] = {{"chkPowerSave", "PwrSave"}, {"chkEveryMonitor", "AllMonitors"},
+                {"chkClock", "Clock"},       {"chkFlagsWavy", "FlagsWavy"},
                 {"chkFlagsLogo", "FlagsLogo"}, {"chkMessage", "MessageOn"}, {"chkSoundShoot", "SoundShoot"},
                 {"chkSoundExplode", "SoundExplode"}, {"chkSoundDis", "SoundDis"}};
   for (const auto& c : checks) {
@@ -206,6 +210,16 @@ TEST_F(ControlBoxView, EveryCheckBoxWritesItsKeyAtOnce) {
     }
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(C(c.name)), TRUE);
     EXPECT_EQ(Ini(c.key), "1") << c.name;
+  }
+}
+
+TEST_F(ControlBoxView, EveryMonitorOpensAsStored) {
+  for (const char* stored : {"0", "1"}) {
+    store->Save(kStartup, kShowOnEveryMonitorKey, stored);
+    RecordingControlBox again(*store, *files);
+    again.Open();
+    EXPECT_EQ(Active(again.Control("chkEveryMonitor")), std::string(stored) == "1") << stored;
+    EXPECT_EQ(Ini("AllMonitors"), stored) << "opening changes nothing";
   }
 }
 
