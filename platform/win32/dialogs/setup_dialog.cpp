@@ -21,8 +21,9 @@ struct CheckBinding {
   int id;
   SetupCheck check;
 };
-constexpr std::array<CheckBinding, 8> kCheckBindings{{
+constexpr std::array<CheckBinding, 9> kCheckBindings{{
     {IDC_PWRSAVE, SetupCheck::kPowerSave},
+    {IDC_EVERYMONITOR, SetupCheck::kEveryMonitor},
     {IDC_SOUNDSHOOT, SetupCheck::kSoundShoot},
     {IDC_SOUNDEXPLODE, SetupCheck::kSoundExplode},
     {IDC_SOUNDDIS, SetupCheck::kSoundDis},
@@ -186,6 +187,7 @@ class SetupDialog final : public DialogWindow, public SetupHost {
   void OnInit() {
     FlagScope guard(refreshing_);
     SetWindowTextW(window(), Utf8ToWide(SetupCaption()).c_str());
+    SetDlgItemTextW(window(), IDC_EVERYMONITOR, Utf8ToWide(kEveryMonitorCaption).c_str());
     SetIcons();
     for (const char* unit : Setup::kTimeUnits) {
       SendDlgItemMessageW(window(), IDC_TIME, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Utf8ToWide(unit).c_str()));
