@@ -180,9 +180,9 @@ void ShowSession::PlaceScreens() {
   }
 }
 
-void ShowSession::FollowMonitors() {
-  const std::vector<Monitor> now = ShowMonitors(ListMonitors(), true, VirtualScreen());
-  const bool visible = window_ && IsWindowVisible(window_);
+void ShowSession::FollowMonitors(const std::vector<Monitor>& now) {
+  if (!window_ || now.empty()) return;
+  const bool visible = IsWindowVisible(window_);
   // One window per monitor again: those of monitors that went away go (never the primary one's,
   // since there is always a first monitor), new monitors get one.
   while (covers_.size() > now.size() && covers_.size() > 1) {
@@ -198,10 +198,8 @@ void ShowSession::FollowMonitors() {
       covers_.push_back(Cover{w, r});
     }
     covers_[i].monitor = r;
-    if (visible) {
-      SetWindowPos(covers_[i].window, HWND_TOPMOST, r.left, r.top, Width(r), Height(r),
-                   SWP_NOACTIVATE | SWP_SHOWWINDOW);
-    }
+    SetWindowPos(covers_[i].window, HWND_TOPMOST, r.left, r.top, Width(r), Height(r),
+                 SWP_NOACTIVATE | (visible ? SWP_SHOWWINDOW : 0));
   }
   // The show's sprites live on the screens it started with, so their number stays: a screen
   // follows the monitor of its place in the order, at that monitor's size; a new monitor beyond
@@ -372,7 +370,7 @@ LRESULT ShowSession::Handle(HWND window, UINT message, WPARAM wparam, LPARAM lpa
       // Monitors added, removed, moved or resized: every window gets this; the primary one's,
       // which always stays, covers them all again, each screen at its monitor's new size.
       if (window == window_) {
-        FollowMonitors();
+        FollowMonitors(ShowMonitors(ListMonitors(), true, VirtualScreen()));
         config_.trace.Line("monitors changed");
       }
       return 0;

@@ -94,6 +94,12 @@ class ShowSession : public Host, public Clock {
   // Clock, for the display engine's frame delays.
   std::uint32_t NowMs() override { return GetTickCount(); }
 
+  // The monitors changed to `now` (as ShowMonitors gives them, every one, primary first): a window
+  // per monitor again, every screen following the monitor of its place in the order, at that
+  // monitor's size. The number of screens stays, since the show's sprites live on them: a new
+  // monitor beyond them is black, a screen whose monitor went away draws nowhere.
+  void FollowMonitors(const std::vector<Monitor>& now);
+
   // What the window procedure does with each message to any of the show's windows; public so the
   // procedure can reach it.
   LRESULT Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
@@ -107,9 +113,6 @@ class ShowSession : public Host, public Clock {
   HWND MakeCover(const RECT& monitor);
   // Tells every screen's presenter the part of its window it draws in.
   void PlaceScreens();
-  // The monitors changed: a window per monitor again, every screen following the monitor of its
-  // place in the order, at its new size.
-  void FollowMonitors();
   void Paint(HWND window, HDC dc, const RECT& area);
 
   HINSTANCE instance_;

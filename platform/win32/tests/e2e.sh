@@ -372,8 +372,8 @@ for wm in openbox none; do
   xdotool mousemove 960 540
   if start_monitor_show "$name"; then
     t=$(trace_of "$name")
-    check "$wm: the window spans both monitors (3200 x 1080)" has_line "$t" "shown 3200x1080"
-    check "$wm: one screen on each monitor, the primary first" \
+    check "$wm: the show covers the virtual screen (3200 x 1080)" has_line "$t" "shown 3200x1080"
+    check "$wm: a window and a screen on each monitor, the primary first" \
       in_order "$t" "shown 3200x1080" "screen $primary_geometry" "screen $second_geometry"
     pass "$wm: both monitors show the show, none of the desktop's green left"
     if [ "$wm" = none ]; then
@@ -419,8 +419,8 @@ for wm in openbox none; do
   if start_monitor_show "$name" only_primary_shown; then
     check "$wm: with the switch off, one screen, on the primary monitor" \
       in_order "$(trace_of "$name")" "shown 3200x1080" "screen $primary_geometry"
-    check "$wm: with the switch off, no second screen" \
-      bash -c "! grep -qx 'screen $second_geometry' '$(trace_of "$name")'"
+    check "$wm: with the switch off, the second monitor's window is black" \
+      has_line "$(trace_of "$name")" "black $second_geometry"
     pass "$wm: \"AllMonitors\" = \"0\": the primary shows the show, the second monitor is covered and black"
     if [ "$wm" = none ]; then
       pid=$(saver_pid)
@@ -434,6 +434,40 @@ for wm in openbox none; do
   stop_saver
   wine reg add 'HKCU\Software\Lumivane\Startup' /v AllMonitors /t REG_SZ /d 1 /f >/dev/null 2>&1
 done
+
+note "--- monitors changed while the show runs (no window manager)"
+# The second monitor made smaller, then switched off: the monitors stay covered and the show goes
+# on. Whether Wine tells the program (WM_DISPLAYCHANGE) is Wine's affair: a note, not a check.
+second_smaller() {
+  shot_monitors "$work/changed" && [ "$(green_pixels "$work/changed-2.png")" = 0 ] &&
+    more_than "$(lit_fraction "$work/changed-2.png")" 0.002
+}
+changes() { grep -cx "monitors changed" "$(trace_of change)" 2>/dev/null; }
+xdotool mousemove 960 540
+if start_monitor_show change; then
+  line=$(cvt 1024 768 60 | awk '/^Modeline/ { $1 = ""; $2 = ""; print }')
+  # shellcheck disable=SC2086
+  xrandr --newmode 1024x768_lv $line >/dev/null 2>&1
+  xrandr --addmode DUMMY1 1024x768_lv >/dev/null 2>&1
+  xrandr --output DUMMY1 --mode 1024x768_lv --pos 1920x0 >>"$work/xrandr.log" 2>&1
+  second_geometry=1024x768+1920+0
+  check "a monitor made smaller stays covered and lit" wait_for 20 second_smaller
+  xrandr --output DUMMY1 --off >>"$work/xrandr.log" 2>&1
+  sleep 3
+  check "the show goes on on the monitor left" running
+  primary_lit() {
+    shot "$work/left.png" && convert "$work/left.png" -crop "$primary_geometry" +repage "$work/left-1.png" &&
+      [ "$(green_pixels "$work/left-1.png")" = 0 ] &&
+      more_than "$(lit_fraction "$work/left-1.png")" 0.002
+  }
+  check "the monitor left shows the show" wait_for 10 primary_lit
+  xdotool key space
+  check "after the changes a key ends the show" wait_for 10 ended
+  note "the show was told of $(changes) monitor changes"
+else
+  fail "the show for the monitor changes did not cover both monitors"
+fi
+stop_saver
 [ -n "$cpu_two" ] && note "measured: show process CPU $cpu_two % of one core over 15 s on two monitors (1920 x 1080 + 1280 x 1024)"
 [ -n "$cpu_one" ] && note "measured: show process CPU $cpu_one % of one core over 15 s on the primary only (1920 x 1080, same server)"
 

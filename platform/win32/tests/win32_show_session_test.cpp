@@ -209,5 +209,45 @@ TEST_F(ShowSessionTest, AClickOnTheLastMonitorsWindowEndsTheShow) {
   EXPECT_TRUE(session_->ended());
 }
 
+// Monitors added, resized and removed while the show runs: a window per monitor again, the
+// screen composing at its monitor's new size, and the show going on.
+TEST_F(ShowSessionTest, FollowsMonitorsAddedResizedAndRemoved) {
+  Make();
+  ASSERT_TRUE(session_->Load());
+  const std::size_t screens = session_->screen_count();  // what the system had at the start
+  const Monitor primary{{0, 0, 1024, 768}, true, 96};
+  const Monitor right{{1024, 0, 1664, 480}, false, 96};
+  session_->FollowMonitors({primary, right});
+  ASSERT_EQ(session_->cover_count(), 2u);
+  EXPECT_EQ(session_->screen_count(), screens) << "the show's screens stay";
+  RECT window{};
+  GetWindowRect(session_->cover_window(1), &window);
+  EXPECT_TRUE(EqualRect(&window, &right.rect));
+  EXPECT_TRUE(session_->Covers(session_->cover_window(1)));
+  EXPECT_FALSE(IsWindowVisible(session_->cover_window(1))) << "a hidden show stays hidden";
+
+  const HWND gone = session_->cover_window(1);
+  const Monitor smaller{{0, 0, 800, 500}, true, 96};
+  session_->FollowMonitors({smaller});
+  EXPECT_EQ(session_->cover_count(), 1u);
+  EXPECT_FALSE(IsWindow(gone));
+  MSG quit{};
+  EXPECT_FALSE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "a monitor's window going ends nothing";
+  EXPECT_EQ(session_->cover_window(0), session_->window());
+  GetWindowRect(session_->window(), &window);
+  EXPECT_TRUE(EqualRect(&window, &smaller.rect));
+  EXPECT_EQ(session_->display().screen(0).output_width(), 800);
+  EXPECT_EQ(session_->display().screen(0).output_height(), 500);
+  const RECT whole{0, 0, 800, 500};
+  EXPECT_TRUE(EqualRect(&session_->screen_area(0), &whole));
+  session_->FollowMonitors({});  // nothing known: nothing changes
+  EXPECT_EQ(session_->cover_count(), 1u);
+
+  // The show still ends on a key, through its exit path.
+  RunWith({{WM_KEYDOWN, 0}});
+  EXPECT_TRUE(session_->ended());
+  EXPECT_EQ(ends_, 1);
+}
+
 }  // namespace
 }  // namespace lumivane::win32
