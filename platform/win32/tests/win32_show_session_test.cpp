@@ -249,5 +249,27 @@ TEST_F(ShowSessionTest, FollowsMonitorsAddedResizedAndRemoved) {
   EXPECT_EQ(ends_, 1);
 }
 
+// The pointer is measured on the virtual screen whichever monitor's window reports it: resting
+// where the show started is no movement, seen from any window.
+TEST_F(ShowSessionTest, PointerPositionsAreOnTheVirtualScreenInEveryWindow) {
+  Make();
+  ASSERT_TRUE(session_->Load());
+  const RECT first = session_->cover_monitor(0);
+  const Monitor right{{first.right, 0, first.right + 640, 480}, false, 96};
+  session_->FollowMonitors({Monitor{first, true, 96}, right});
+  ASSERT_EQ(session_->cover_count(), 2u);
+  POINT start{};
+  ASSERT_TRUE(GetCursorPos(&start));
+  const HWND second = session_->cover_window(1);
+  // The start position as the second window's client position, twice, then a real movement.
+  const LPARAM at_start = MAKELPARAM(start.x - right.rect.left, start.y - right.rect.top);
+  PostMessageW(second, WM_MOUSEMOVE, 0, at_start);
+  PostMessageW(second, WM_MOUSEMOVE, 0, at_start);
+  PostMessageW(second, WM_MOUSEMOVE, 0, MAKELPARAM(start.x - right.rect.left + 30, start.y - right.rect.top + 20));
+  PostQuitMessage(0);
+  session_->Run();
+  EXPECT_EQ(session_->show().move_count(), 1);
+}
+
 }  // namespace
 }  // namespace lumivane::win32

@@ -92,4 +92,11 @@ tr -d '\r' <"$work/driver.log" | grep -qE '^[0-9]+ passed, [0-9]+ failed$' ||
 for shot in setup picker; do
   if [ -s "$work/$shot.png" ]; then pass "screenshot $work/$shot.png"; else fail "screenshot $shot.png"; fi
 done
+# Laid out in dialog units of a font that grows with the DPI, the box grows with it (about 500
+# pixels wide at 96).
+if [ -n "$dpi" ] && [ -s "$work/setup.png" ]; then
+  width=$(identify -format %w "$work/setup.png" 2>/dev/null)
+  check "at $dpi dpi the control box is ${width:-?} pixels wide, grown with the DPI" \
+    test "${width:-0}" -ge $((480 * dpi / 96))
+fi
 finish
