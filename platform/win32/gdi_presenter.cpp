@@ -19,9 +19,19 @@ RECT Clip(const PixelRect& r, int width, int height) {
 
 bool IsEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
+RECT Intersection(const RECT& a, const RECT& b) {
+  const RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+               std::min(a.bottom, b.bottom)};
+  return IsEmpty(r) ? RECT{} : r;
+}
+
 }  // namespace
 
 GdiPresenter::~GdiPresenter() { Release(); }
+
+void GdiPresenter::SetArea(const RECT& area) {
+  area_ = IsEmpty(area) ? RECT{area.left, area.top, area.left, area.top} : area;
+}
 
 void GdiPresenter::Release() {
   if (memory_dc_) {
@@ -86,26 +96,33 @@ void GdiPresenter::Present(const Image& picture, const std::vector<PixelRect>& c
   }
   GdiFlush();  // GDI may still be reading the section from the last present
   if (!window_) return;
+  // A picture larger than the area (composed before the area shrank) is cut to it.
+  const RECT fits{0, 0, area_.right - area_.left, area_.bottom - area_.top};
   if (HDC dc = GetDC(window_)) {
-    for (const RECT& c : parts) {
-      BitBlt(dc, c.left, c.top, c.right - c.left, c.bottom - c.top, memory_dc_, c.left, c.top, SRCCOPY);
+    for (const RECT& part : parts) {
+      const RECT c = Intersection(part, fits);
+      if (IsEmpty(c)) continue;
+      BitBlt(dc, area_.left + c.left, area_.top + c.top, c.right - c.left, c.bottom - c.top, memory_dc_, c.left,
+             c.top, SRCCOPY);
     }
     ReleaseDC(window_, dc);
   }
 }
 
-void GdiPresenter::Paint(HDC dc, const RECT& area) const {
+void GdiPresenter::Paint(HDC dc, const RECT& asked) const {
+  const RECT area = Intersection(asked, area_);
   if (IsEmpty(area)) return;
   const auto black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-  const RECT picture = Clip(PixelRect{area.left, area.top, area.right - area.left, area.bottom - area.top},
-                            width_, height_);
-  if (IsEmpty(picture) || !memory_dc_) {
+  // Where the picture lies in the window, cut to what is to be painted.
+  const RECT placed{area_.left, area_.top, area_.left + width_, area_.top + height_};
+  const RECT picture = memory_dc_ ? Intersection(area, placed) : RECT{};
+  if (IsEmpty(picture)) {
     FillRect(dc, &area, black);
     return;
   }
   BitBlt(dc, picture.left, picture.top, picture.right - picture.left, picture.bottom - picture.top, memory_dc_,
-         picture.left, picture.top, SRCCOPY);
-  // Where the window reaches past the picture (a size change not yet composed): black, never
+         picture.left - area_.left, picture.top - area_.top, SRCCOPY);
+  // Where the area reaches past the picture (a size change not yet composed): black, never
   // the window's old contents. Only those strips are filled, so the picture never flickers.
   const RECT strips[2] = {{std::max(area.left, picture.right), area.top, area.right, area.bottom},
                           {area.left, std::max(area.top, picture.bottom), picture.right, area.bottom}};

@@ -7,11 +7,13 @@
 
 namespace lumivane::win32 {
 
-GdiTextRasterizer::GdiTextRasterizer() {
+GdiTextRasterizer::GdiTextRasterizer(int dpi) {
   dc_ = CreateCompatibleDC(nullptr);
-  if (HDC screen = GetDC(nullptr)) {
-    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-    if (dpi > 0) dpi_ = dpi;
+  if (dpi > 0) {
+    dpi_ = dpi;
+  } else if (HDC screen = GetDC(nullptr)) {
+    const int system_dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    if (system_dpi > 0) dpi_ = system_dpi;
     ReleaseDC(nullptr, screen);
   }
   wanted_.face = L"Arial";

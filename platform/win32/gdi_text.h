@@ -12,7 +12,9 @@ namespace lumivane::win32 {
 
 class GdiTextRasterizer : public TextRasterizer {
  public:
-  GdiTextRasterizer();
+  // Text is made for `dpi` pixels to the inch: a monitor's own resolution, or 0 for the
+  // system's.
+  explicit GdiTextRasterizer(int dpi = 0);
   ~GdiTextRasterizer() override;
   GdiTextRasterizer(const GdiTextRasterizer&) = delete;
   GdiTextRasterizer& operator=(const GdiTextRasterizer&) = delete;

@@ -2,6 +2,7 @@
 
 #include <mmsystem.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "app/power_hook.h"
@@ -21,7 +22,7 @@ LRESULT CALLBACK ShowWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
   }
   auto* session = reinterpret_cast<ShowSession*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (session && session->window() == window) return session->Handle(message, wparam, lparam);
+  if (session && session->Covers(window)) return session->Handle(window, message, wparam, lparam);
   return DefWindowProcW(window, message, wparam, lparam);
 }
 
@@ -66,11 +67,12 @@ std::int64_t MsSinceProcessStart() {
   return (ticks(now) - ticks(created)) / 10'000;  // 100-nanosecond units
 }
 
-// The screen the show covers, in physical pixels (the program is DPI aware).
-RECT ScreenRect() {
-  RECT screen{};
-  GetWindowRect(GetDesktopWindow(), &screen);
-  return screen;
+int Width(const RECT& r) { return r.right - r.left; }
+int Height(const RECT& r) { return r.bottom - r.top; }
+
+std::string Geometry(const RECT& r) {
+  return std::to_string(Width(r)) + "x" + std::to_string(Height(r)) + (r.left < 0 ? "" : "+") +
+         std::to_string(r.left) + (r.top < 0 ? "" : "+") + std::to_string(r.top);
 }
 
 }  // namespace
@@ -82,16 +84,32 @@ ShowSession::ShowSession(HINSTANCE instance, ShowConfig config)
   if (QueryPerformanceCounter(&counter)) seed = (seed << 32) ^ std::uint64_t(counter.QuadPart);
   random_.Seed(seed);
 
+  // Every monitor gets a window of its own, the primary one's first: a window over several
+  // monitors is put full screen on one of them by some window managers, leaving the others
+  // uncovered. Each is made at its monitor's size, so each screen composes at that size from
+  // its first frame.
+  const std::vector<Monitor> monitors = ShowMonitors(ListMonitors(), true, VirtualScreen());
   if (RegisterShowClass(instance_)) {
-    // Made at the screen's size, so the display composes at that size from its first frame.
-    const RECT screen = ScreenRect();
-    window_ = CreateWindowExW(0, kShowWindowClass, L"Lumivane", WS_POPUP, screen.left, screen.top,
-                              screen.right - screen.left, screen.bottom - screen.top, nullptr, nullptr,
-                              instance_, this);
+    for (const Monitor& m : monitors) {
+      const HWND w = MakeCover(m.rect);
+      if (!w) break;
+      covers_.push_back(Cover{w, m.rect});
+    }
   }
-  presenter_.set_window(window_);
-  display_ = std::make_unique<SoftwareDisplay>(*this, files_, presenter_, &text_);
-  FollowClientSize();
+  window_ = covers_.empty() ? nullptr : covers_.front().window;
+  // Unset, the switch reads as on; a store written later in the load changes nothing now.
+  every_monitor_ = ReadShowOnEveryMonitor(*config_.store);
+  display_ = std::make_unique<MultiScreenDisplay>(*this, files_);
+  // The display needs a screen even without a window; beyond the primary one, a screen for every
+  // covered monitor when the switch says so.
+  const std::size_t screens = every_monitor_ ? std::max<std::size_t>(1, covers_.size()) : 1;
+  for (std::size_t i = 0; i < screens; ++i) {
+    const Monitor& m = monitors[i];
+    auto& screen = *screens_.emplace_back(std::make_unique<Screen>(m));
+    screen.presenter.set_window(i < covers_.size() ? covers_[i].window : nullptr);
+    display_->AddScreen(screen.presenter, &screen.text, screen.width, screen.height);
+  }
+  PlaceScreens();
   mixer_ = std::make_unique<Mixer>(files_, kAudioRate, kAudioChannels);
   show_ = std::make_unique<Show>(*this, *display_, *mixer_, *config_.store, random_, config_.asset_folder);
   driver_ = std::make_unique<ShowDriver>(*show_, kFramesPerSecond);
@@ -102,11 +120,23 @@ ShowSession::~ShowSession() {
   if (period_raised_) timeEndPeriod(1);
   driver_.reset();
   show_.reset();
-  if (window_) {
-    HWND w = window_;
-    window_ = nullptr;  // the window procedure stops routing to this session
-    DestroyWindow(w);
+  // The window procedure stops routing to this session first.
+  std::vector<Cover> covers = std::move(covers_);
+  covers_.clear();
+  window_ = nullptr;
+  for (const Cover& c : covers) DestroyWindow(c.window);
+}
+
+HWND ShowSession::MakeCover(const RECT& monitor) {
+  return CreateWindowExW(0, kShowWindowClass, L"Lumivane", WS_POPUP, monitor.left, monitor.top, Width(monitor),
+                         Height(monitor), nullptr, nullptr, instance_, this);
+}
+
+bool ShowSession::Covers(HWND window) const {
+  for (const Cover& c : covers_) {
+    if (c.window == window) return true;
   }
+  return false;
 }
 
 std::int64_t ShowSession::NowUs() {
@@ -140,22 +170,94 @@ bool ShowSession::Load() {
   return true;
 }
 
-void ShowSession::FollowClientSize() {
-  if (!window_ || !display_) return;
-  RECT client{};
-  GetClientRect(window_, &client);
-  // A window shrunk to nothing keeps the last size: there is nothing to compose for.
-  if (client.right > 0 && client.bottom > 0) display_->SetOutputSize(client.right, client.bottom);
+void ShowSession::PlaceScreens() {
+  // Each picture fills its own window from the top left, whatever size or place a window
+  // manager gave the window; it is composed at the monitor's size, so normally they agree.
+  for (std::size_t i = 0; i < screens_.size(); ++i) {
+    RECT area{};
+    if (i < covers_.size() && screens_[i]->presenter.window()) GetClientRect(covers_[i].window, &area);
+    screens_[i]->presenter.SetArea(area);
+  }
+}
+
+void ShowSession::FollowMonitors(const std::vector<Monitor>& now) {
+  if (!window_ || now.empty()) return;
+  const bool visible = IsWindowVisible(window_);
+  // One window per monitor again: those of monitors that went away go (never the primary one's,
+  // since there is always a first monitor), new monitors get one.
+  while (covers_.size() > now.size() && covers_.size() > 1) {
+    const HWND w = covers_.back().window;
+    covers_.pop_back();
+    DestroyWindow(w);
+  }
+  for (std::size_t i = 0; i < now.size(); ++i) {
+    const RECT& r = now[i].rect;
+    if (i >= covers_.size()) {
+      const HWND w = MakeCover(r);
+      if (!w) break;
+      covers_.push_back(Cover{w, r});
+    }
+    covers_[i].monitor = r;
+    SetWindowPos(covers_[i].window, HWND_TOPMOST, r.left, r.top, Width(r), Height(r),
+                 SWP_NOACTIVATE | (visible ? SWP_SHOWWINDOW : 0));
+  }
+  // The show's sprites live on the screens it started with, so their number stays: a screen
+  // follows the monitor of its place in the order, at that monitor's size; a new monitor beyond
+  // them stays black, a screen whose monitor went away draws nowhere.
+  for (std::size_t i = 0; i < screens_.size(); ++i) {
+    Screen& screen = *screens_[i];
+    if (i >= covers_.size()) {
+      screen.presenter.set_window(nullptr);
+      continue;
+    }
+    screen.presenter.set_window(covers_[i].window);
+    const RECT& r = covers_[i].monitor;
+    if (Width(r) != screen.width || Height(r) != screen.height) {
+      screen.width = Width(r);
+      screen.height = Height(r);
+      display_->SetScreenSize(i, screen.width, screen.height);
+    }
+  }
+  PlaceScreens();
+  display_->Invalidate();
+  for (const Cover& c : covers_) InvalidateRect(c.window, nullptr, FALSE);
 }
 
 void ShowSession::ShowFullScreen() {
   if (!window_) return;
-  const RECT desktop = ScreenRect();
-  // The resize that follows tells the display its new size (WM_SIZE).
-  SetWindowPos(window_, HWND_TOPMOST, 0, 0, desktop.right, desktop.bottom, SWP_SHOWWINDOW);
+  // The other monitors' windows first, the primary one's last: it is the active one, with the
+  // keyboard focus.
+  for (std::size_t n = covers_.size(); n-- > 0;) {
+    const RECT& r = covers_[n].monitor;
+    SetWindowPos(covers_[n].window, HWND_TOPMOST, r.left, r.top, Width(r), Height(r),
+                 SWP_SHOWWINDOW | (n > 0 ? SWP_NOACTIVATE : 0));
+  }
   SetForegroundWindow(window_);
   SetFocus(window_);
-  config_.trace.Line("shown " + std::to_string(desktop.right) + "x" + std::to_string(desktop.bottom));
+  const RECT screen = VirtualScreen();
+  config_.trace.Line("shown " + std::to_string(Width(screen)) + "x" + std::to_string(Height(screen)));
+  for (std::size_t i = 0; i < covers_.size(); ++i) {
+    const bool drawn = i < screens_.size() && screens_[i]->presenter.window();
+    config_.trace.Line((drawn ? "screen " : "black ") + Geometry(covers_[i].monitor));
+  }
+}
+
+void ShowSession::Paint(HWND window, HDC dc, const RECT& area) {
+  // The window's screen paints its part; the rest of the window, and a window with no screen,
+  // is black.
+  HRGN rest = CreateRectRgnIndirect(&area);
+  for (const auto& screen : screens_) {
+    if (screen->presenter.window() != window) continue;
+    screen->presenter.Paint(dc, area);
+    if (HRGN part = CreateRectRgnIndirect(&screen->presenter.area())) {
+      if (rest) CombineRgn(rest, rest, part, RGN_DIFF);
+      DeleteObject(part);
+    }
+  }
+  if (rest) {
+    FillRgn(dc, rest, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    DeleteObject(rest);
+  }
 }
 
 void ShowSession::Run() {
@@ -210,11 +312,13 @@ void ShowSession::Run() {
   }
 }
 
-void ShowSession::OnMouseMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+void ShowSession::OnMouseMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   POINT p{static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))};
   if (message == WM_MOUSEMOVE) {
+    // On the virtual screen: the same for every monitor's window, so moving from one monitor to
+    // another is a movement like any other, and resting is none.
     POINT screen = p;
-    ClientToScreen(window_, &screen);
+    ClientToScreen(window, &screen);
     int32_t buttons = 0;
     if (wparam & MK_LBUTTON) buttons |= 1;
     if (wparam & MK_RBUTTON) buttons |= 2;
@@ -225,7 +329,7 @@ void ShowSession::OnMouseMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   }
 }
 
-LRESULT ShowSession::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT ShowSession::Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
@@ -236,7 +340,7 @@ LRESULT ShowSession::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_MBUTTONDOWN:
     case WM_XBUTTONDOWN:
     case WM_MOUSEMOVE:
-      if (Running()) OnMouseMessage(message, wparam, lparam);
+      if (Running()) OnMouseMessage(window, message, wparam, lparam);
       return message == WM_XBUTTONDOWN ? TRUE : 0;
     case WM_SYSCOMMAND:
       // Another saver must not start over this one.
@@ -253,29 +357,30 @@ LRESULT ShowSession::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       return 1;
     case WM_PAINT: {
       PAINTSTRUCT ps;
-      if (HDC dc = BeginPaint(window_, &ps)) {
-        presenter_.Paint(dc, ps.rcPaint);
-        EndPaint(window_, &ps);
+      if (HDC dc = BeginPaint(window, &ps)) {
+        Paint(window, dc, ps.rcPaint);
+        EndPaint(window, &ps);
       }
       return 0;
     }
     case WM_SIZE:
-      FollowClientSize();
+      PlaceScreens();
       return 0;
     case WM_DISPLAYCHANGE:
-      // A new screen size: cover it again; the resize brings the display along.
-      if (IsWindowVisible(window_)) {
-        const RECT desktop = ScreenRect();
-        SetWindowPos(window_, HWND_TOPMOST, 0, 0, desktop.right, desktop.bottom, SWP_NOACTIVATE);
+      // Monitors added, removed, moved or resized: every window gets this; the primary one's,
+      // which always stays, covers them all again, each screen at its monitor's new size.
+      if (window == window_) {
+        FollowMonitors(ShowMonitors(ListMonitors(), true, VirtualScreen()));
+        config_.trace.Line("monitors changed");
       }
       return 0;
     case WM_DESTROY:
-      PostQuitMessage(0);
+      if (window == window_) PostQuitMessage(0);
       return 0;
     default:
       break;
   }
-  return DefWindowProcW(window_, message, wparam, lparam);
+  return DefWindowProcW(window, message, wparam, lparam);
 }
 
 void ShowSession::ShowCursor(bool show) {
@@ -300,7 +405,7 @@ void ShowSession::ShowMessage(const std::string& text, const std::string& title,
 }
 
 void ShowSession::SetWindowVisible(bool visible) {
-  if (window_) ShowWindow(window_, visible ? SW_SHOW : SW_HIDE);
+  for (const Cover& c : covers_) ShowWindow(c.window, visible ? SW_SHOW : SW_HIDE);
 }
 
 void ShowSession::InstallPowerHook() {

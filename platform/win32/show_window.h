@@ -1,6 +1,7 @@
 // The show window and everything that runs in it: the software display presented through GDI,
 // the mixer played through waveOut, the registry settings, and the show run by its driver from
-// one message loop.
+// one message loop. Every monitor has a window of the show; every monitor that shows the show
+// is a screen of its own, composed at that monitor's size, and a monitor without one is black.
 #pragma once
 
 #include <windows.h>
@@ -10,12 +11,16 @@
 #include <memory>
 #include <string>
 
+#include <vector>
+
 #include "engines/mixer.h"
+#include "engines/multi_screen_display.h"
 #include "engines/services.h"
 #include "engines/software_display.h"
 #include "platform/win32/file_source_win.h"
 #include "platform/win32/gdi_presenter.h"
 #include "platform/win32/gdi_text.h"
+#include "platform/win32/monitors.h"
 #include "platform/win32/power_hook_win.h"
 #include "platform/win32/wave_out.h"
 #include "platform/win32/win_host.h"
@@ -49,14 +54,25 @@ class ShowSession : public Host, public Clock {
   ShowSession(const ShowSession&) = delete;
   ShowSession& operator=(const ShowSession&) = delete;
 
-  // The hidden show window exists from construction (null if it could not be made).
+  // The hidden show window of the primary monitor exists from construction (null if it could not
+  // be made); it owns the session's lifetime, messages and hooks.
   HWND window() const { return window_; }
+  // Whether `window` is one of the show's windows, one per monitor.
+  bool Covers(HWND window) const;
   Show& show() { return *show_; }
-  const SoftwareDisplay& display() const { return *display_; }
+  MultiScreenDisplay& display() { return *display_; }
+  // The windows, one per monitor in the display's order (the primary first), with their monitors
+  // on the virtual screen; the first screen_count() of them draw a screen of the show, the part
+  // of the window each draws in is screen_area (empty when its monitor went away).
+  std::size_t cover_count() const { return covers_.size(); }
+  HWND cover_window(std::size_t i) const { return covers_[i].window; }
+  const RECT& cover_monitor(std::size_t i) const { return covers_[i].monitor; }
+  std::size_t screen_count() const { return screens_.size(); }
+  const RECT& screen_area(std::size_t i) const { return screens_[i]->presenter.area(); }
 
   // Runs the show's load. Returns false when the load ended the show.
   bool Load();
-  // Covers the desktop rectangle, top-most, shown, with the keyboard focus.
+  // Covers every monitor, top-most, shown, the primary monitor's window with the keyboard focus.
   void ShowFullScreen();
   // The message loop: input goes to the show driver, which says what is due and how long to
   // wait; returns when the show has ended or the window was destroyed.
@@ -78,25 +94,48 @@ class ShowSession : public Host, public Clock {
   // Clock, for the display engine's frame delays.
   std::uint32_t NowMs() override { return GetTickCount(); }
 
-  // What the window procedure does with each message; public so the procedure can reach it.
-  LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
+  // The monitors changed to `now` (as ShowMonitors gives them, every one, primary first): a window
+  // per monitor again, every screen following the monitor of its place in the order, at that
+  // monitor's size. The number of screens stays, since the show's sprites live on them: a new
+  // monitor beyond them is black, a screen whose monitor went away draws nowhere.
+  void FollowMonitors(const std::vector<Monitor>& now);
+
+  // What the window procedure does with each message to any of the show's windows; public so the
+  // procedure can reach it.
+  LRESULT Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
  private:
   static std::int64_t NowUs();
   static DriverMs DriverNow() { return DriverMs(NowUs() / 1000); }
   bool Running() const { return loaded_ && !ended_; }
   void StopAudio();
-  void OnMouseMessage(UINT message, WPARAM wparam, LPARAM lparam);
-  // Tells the display the window's client size: it composes at exactly that many pixels.
-  void FollowClientSize();
+  void OnMouseMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  HWND MakeCover(const RECT& monitor);
+  // Tells every screen's presenter the part of its window it draws in.
+  void PlaceScreens();
+  void Paint(HWND window, HDC dc, const RECT& area);
 
   HINSTANCE instance_;
   ShowConfig config_;
   HWND window_ = nullptr;
   WinFileSource files_;
-  GdiPresenter presenter_;
-  GdiTextRasterizer text_;
-  std::unique_ptr<SoftwareDisplay> display_;
+  struct Cover {
+    HWND window;
+    RECT monitor;  // on the virtual screen
+  };
+  std::vector<Cover> covers_;  // the first is window_
+  // One per screen: the size it composes at, what puts its picture in its monitor's window, and
+  // its text made at that monitor's resolution. They outlive the display that draws through them.
+  struct Screen {
+    explicit Screen(const Monitor& m)
+        : width(m.rect.right - m.rect.left), height(m.rect.bottom - m.rect.top), text(m.dpi) {}
+    int width, height;
+    GdiPresenter presenter;
+    GdiTextRasterizer text;
+  };
+  std::vector<std::unique_ptr<Screen>> screens_;
+  bool every_monitor_ = true;
+  std::unique_ptr<MultiScreenDisplay> display_;
   std::unique_ptr<Mixer> mixer_;
   std::unique_ptr<WaveOutPlayer> audio_;
   Random random_;

@@ -5,6 +5,40 @@
 
 namespace lumivane::win32 {
 
+namespace {
+
+// Looked up at run time: per-monitor DPI calls exist from Windows 10 on.
+template <typename F>
+F User32Function(const char* name) {
+  HMODULE user32 = GetModuleHandleW(L"user32.dll");
+  return user32 ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(user32, name))) : nullptr;
+}
+
+}  // namespace
+
+int WindowDpi(HWND window) {
+  using GetDpi = UINT(WINAPI*)(HWND);
+  static const auto get_dpi_for_window = User32Function<GetDpi>("GetDpiForWindow");
+  if (get_dpi_for_window && window) {
+    if (const UINT dpi = get_dpi_for_window(window); dpi > 0) return static_cast<int>(dpi);
+  }
+  int dpi = 96;
+  if (HDC dc = GetDC(window)) {
+    if (const int caps = GetDeviceCaps(dc, LOGPIXELSY); caps > 0) dpi = caps;
+    ReleaseDC(window, dc);
+  }
+  return dpi;
+}
+
+int ScaledForWindow(HWND window, int pixels_at_96) { return MulDiv(pixels_at_96, WindowDpi(window), 96); }
+
+int WindowMetric(HWND window, int index) {
+  using GetMetric = int(WINAPI*)(int, UINT);
+  static const auto get_metric_for_dpi = User32Function<GetMetric>("GetSystemMetricsForDpi");
+  if (get_metric_for_dpi) return get_metric_for_dpi(index, static_cast<UINT>(WindowDpi(window)));
+  return GetSystemMetrics(index);
+}
+
 std::string ControlText(HWND control) {
   if (!control) return {};
   const int length = GetWindowTextLengthW(control);

@@ -18,6 +18,14 @@ void ShowControlText(HWND control, const std::string& text);
 std::string DialogItemText(HWND dialog, int id);
 void ShowDialogItemText(HWND dialog, int id, const std::string& text);
 
+// The window's pixels to the inch: its monitor's own where the system knows per-monitor DPI,
+// the system's otherwise. Pixel sizes in the dialogs are given at 96 and scaled by this.
+int WindowDpi(HWND window);
+// `pixels_at_96` at the window's DPI.
+int ScaledForWindow(HWND window, int pixels_at_96);
+// A system metric at the window's DPI (GetSystemMetrics answers at the system's).
+int WindowMetric(HWND window, int index);
+
 // A modal message box with an OK button; an empty title shows the application's name.
 void ShowMessageBox(HWND owner, const std::string& text, const std::string& title, MessageIcon icon);
 UINT MessageBoxIconStyle(MessageIcon icon);

@@ -27,6 +27,7 @@
 #define IDC_TIME 1118
 #define IDC_ONLINEHELP 1119
 #define IDC_ABOUT 1120
+#define IDC_EVERYMONITOR 1121
 
 // Logo picker; its "&OK" and "&Cancel" are IDOK (1) and IDCANCEL (2).
 #define IDC_DRIVE 1201

@@ -33,7 +33,7 @@ void FitHorizontalExtent(HWND list, const std::vector<std::string>& lines) {
   }
   SelectObject(dc, font);
   ReleaseDC(list, dc);
-  SendMessageW(list, LB_SETHORIZONTALEXTENT, widest + GetSystemMetrics(SM_CXEDGE) * 4, 0);
+  SendMessageW(list, LB_SETHORIZONTALEXTENT, widest + WindowMetric(list, SM_CXEDGE) * 4, 0);
 }
 
 void SelectIn(HWND control, UINT get, UINT set, int index) {

@@ -21,8 +21,9 @@ struct CheckBinding {
   int id;
   SetupCheck check;
 };
-constexpr std::array<CheckBinding, 8> kCheckBindings{{
+constexpr std::array<CheckBinding, 9> kCheckBindings{{
     {IDC_PWRSAVE, SetupCheck::kPowerSave},
+    {IDC_EVERYMONITOR, SetupCheck::kEveryMonitor},
     {IDC_SOUNDSHOOT, SetupCheck::kSoundShoot},
     {IDC_SOUNDEXPLODE, SetupCheck::kSoundExplode},
     {IDC_SOUNDDIS, SetupCheck::kSoundDis},
@@ -186,6 +187,7 @@ class SetupDialog final : public DialogWindow, public SetupHost {
   void OnInit() {
     FlagScope guard(refreshing_);
     SetWindowTextW(window(), Utf8ToWide(SetupCaption()).c_str());
+    SetDlgItemTextW(window(), IDC_EVERYMONITOR, Utf8ToWide(kEveryMonitorCaption).c_str());
     SetIcons();
     for (const char* unit : Setup::kTimeUnits) {
       SendDlgItemMessageW(window(), IDC_TIME, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Utf8ToWide(unit).c_str()));
@@ -210,7 +212,7 @@ class SetupDialog final : public DialogWindow, public SetupHost {
                        reinterpret_cast<LONG_PTR>(&name));
     if (!name) return;
     const auto load = [&](int size_metric) {
-      const int size = GetSystemMetrics(size_metric);
+      const int size = WindowMetric(window(), size_metric);
       return reinterpret_cast<LPARAM>(LoadImageW(instance_, name, IMAGE_ICON, size, size, LR_SHARED));
     };
     SendMessageW(window(), WM_SETICON, ICON_BIG, load(SM_CXICON));
@@ -230,7 +232,8 @@ class SetupDialog final : public DialogWindow, public SetupHost {
     static const std::wstring text = Utf8ToWide(kPowerSaveToolTip);
     tool.lpszText = const_cast<LPWSTR>(text.c_str());
     SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
-    SendMessageW(tip, TTM_SETMAXTIPWIDTH, 0, 320);  // long enough to wrap onto a few lines
+    // Wide enough to wrap onto a few lines, at any DPI.
+    SendMessageW(tip, TTM_SETMAXTIPWIDTH, 0, ScaledForWindow(window(), 320));
     SendMessageW(tip, TTM_SETDELAYTIME, TTDT_AUTOPOP, 15000);
   }
 

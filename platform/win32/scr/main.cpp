@@ -7,13 +7,31 @@
 
 namespace {
 
-// Full-resolution pixels on high-DPI screens; absent on old systems, hence looked up.
+// Full-resolution pixels on every monitor, each at its own DPI. The manifest asks for the same
+// before the program starts; these calls stand in where a system did not read it. Each is looked
+// up, the newest first, since older systems lack them.
 void BecomeDpiAware() {
-  if (HMODULE user32 = GetModuleHandleW(L"user32.dll")) {
-    using SetAware = BOOL(WINAPI*)();
-    if (auto set = reinterpret_cast<SetAware>(reinterpret_cast<void*>(GetProcAddress(user32, "SetProcessDPIAware")))) {
-      set();
+  HMODULE user32 = GetModuleHandleW(L"user32.dll");
+  if (!user32) return;
+  using SetContext = BOOL(WINAPI*)(HANDLE);
+  if (auto set = reinterpret_cast<SetContext>(
+          reinterpret_cast<void*>(GetProcAddress(user32, "SetProcessDpiAwarenessContext")))) {
+    const auto per_monitor_v2 = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4));
+    const auto per_monitor = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-3));
+    // Refused when the manifest already chose: that choice stands.
+    if (set(per_monitor_v2) || set(per_monitor) || GetLastError() == ERROR_ACCESS_DENIED) return;
+  }
+  if (HMODULE shcore = LoadLibraryW(L"shcore.dll")) {
+    using SetAwareness = HRESULT(WINAPI*)(int);
+    constexpr int kPerMonitorAware = 2;  // PROCESS_PER_MONITOR_DPI_AWARE
+    if (auto set = reinterpret_cast<SetAwareness>(reinterpret_cast<void*>(GetProcAddress(shcore, "SetProcessDpiAwareness")))) {
+      const HRESULT result = set(kPerMonitorAware);
+      if (SUCCEEDED(result) || result == E_ACCESSDENIED) return;
     }
+  }
+  using SetAware = BOOL(WINAPI*)();
+  if (auto set = reinterpret_cast<SetAware>(reinterpret_cast<void*>(GetProcAddress(user32, "SetProcessDPIAware")))) {
+    set();
   }
 }
 

@@ -308,4 +308,189 @@ else
 fi
 stop_saver
 
+note "--- several monitors: 1920 x 1080 (primary) and 1280 x 1024 to its right"
+need_tools Xorg xrandr cvt xsetroot openbox xprop
+primary_geometry=1920x1080+0+0
+second_geometry=1280x1024+1920+0
+# Pixels of the desktop's own green in a picture: whatever the show left uncovered.
+green_pixels() {  # file
+  convert "$1" -fill black +opaque "#30a030" -fill white -opaque "#30a030" -colorspace gray \
+    -format "%[fx:round(mean * w * h)]" info: 2>/dev/null || echo unknown
+}
+# A screenshot cut into the two monitors: <base>-1.png and <base>-2.png.
+shot_monitors() {  # base
+  shot "$1.png" &&
+    convert "$1.png" -crop "$primary_geometry" +repage "$1-1.png" &&
+    convert "$1.png" -crop "$second_geometry" +repage "$1-2.png"
+}
+# Both monitors are covered (no green) and lit by the show.
+both_monitors_shown() {  # base
+  shot_monitors "$1" &&
+    [ "$(green_pixels "$1-1.png")" = 0 ] && [ "$(green_pixels "$1-2.png")" = 0 ] &&
+    more_than "$(lit_fraction "$1-1.png")" 0.002 && more_than "$(lit_fraction "$1-2.png")" 0.002
+}
+# The primary monitor shows the show; the second is covered and black.
+only_primary_shown() {  # base
+  shot_monitors "$1" &&
+    [ "$(green_pixels "$1-1.png")" = 0 ] && more_than "$(lit_fraction "$1-1.png")" 0.002 &&
+    [ "$(green_pixels "$1-2.png")" = 0 ] && [ "$(lit_fraction "$1-2.png")" = 0 ]
+}
+changed_pixels() { compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1; }
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+
+# A fresh X server of the given monitors, with or without a window manager, and the prefix
+# started again on it (Wine's desktop belongs to one X server).
+monitors_with() {  # wm (openbox or none), WxH...
+  local wm=$1; shift
+  end_wine_prefix
+  stop "${e2e_xvfb_pid:-}"
+  [ -n "${wm_pid:-}" ] && stop "$wm_pid"
+  wm_pid=""
+  start_monitors "$@"
+  if [ "$wm" = openbox ]; then
+    openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    wm_pid=$!
+    track "$wm_pid"
+    wait_for 20 wm_running || fail "openbox did not start (see $work/openbox.log)"
+  fi
+  use_wine_prefix "$work/prefix"
+}
+# Starts a show on the monitors and waits until both are covered: name; true when they were.
+start_monitor_show() {  # name base
+  start_saver "$1" "$wine_assets" /s
+  wait_for 90 has_line "$(trace_of "$1")" "ssr true" || return 1
+  wait_for 30 "${2:-both_monitors_shown}" "$work/$1-first"
+}
+
+cpu_two=""
+cpu_one=""
+for wm in openbox none; do
+  note "--- two monitors, window manager: $wm"
+  monitors_with "$wm" 1920x1080 1280x1024
+  wine reg add 'HKCU\Software\Lumivane\Startup' /v AllMonitors /t REG_SZ /d 1 /f >/dev/null 2>&1
+  name=two-$wm
+  xdotool mousemove 960 540
+  if start_monitor_show "$name"; then
+    t=$(trace_of "$name")
+    check "$wm: the show covers the virtual screen (3200 x 1080)" has_line "$t" "shown 3200x1080"
+    check "$wm: a window and a screen on each monitor, the primary first" \
+      in_order "$t" "shown 3200x1080" "screen $primary_geometry" "screen $second_geometry"
+    pass "$wm: both monitors show the show, none of the desktop's green left"
+    if [ "$wm" = none ]; then
+      pid=$(saver_pid)
+      [ -n "$pid" ] && cpu_two=$(cpu_percent_over "$pid" 15)
+    else
+      sleep 3
+    fi
+    shot_monitors "$work/$name-later"
+    for n in 1 2; do
+      diff_pixels=$(changed_pixels "$work/$name-first-$n.png" "$work/$name-later-$n.png")
+      check "$wm: the picture on monitor $n changes over time ($diff_pixels pixels differ)" more_than "${diff_pixels:-0}" 500
+      check "$wm: still no green on monitor $n" test "$(green_pixels "$work/$name-later-$n.png")" = 0
+    done
+    check "$wm: the primary monitor's scenery reaches its edges" \
+      scenery_reaches_the_edges "$work/$name-later-1.png" 1920 1080
+    check "$wm: the second monitor's scenery reaches its edges, at its own size" \
+      scenery_reaches_the_edges "$work/$name-later-2.png" 1280 1024
+    t_key=$(ms_to_end xdotool key space)
+    check "$wm: a key ends the show on both monitors (${t_key} ms)" within_ms "$t_key" 2000
+  else
+    fail "$wm: the show did not cover both monitors (see $work/$name-first*.png, green $(green_pixels "$work/$name-first-1.png") and $(green_pixels "$work/$name-first-2.png") pixels)"
+  fi
+  stop_saver
+
+  # A click where the pointer already rests: no movement, so only the click can end the show.
+  for place in "1 960 540" "2 2560 512"; do
+    read -r n x y <<<"$place"
+    name=click$n-$wm
+    xdotool mousemove "$x" "$y"
+    if start_monitor_show "$name"; then
+      t_click=$(ms_to_end xdotool click 1)
+      check "$wm: a click on monitor $n ends the show (${t_click} ms)" within_ms "$t_click" 2000
+    else
+      fail "$wm: the show for the click on monitor $n did not cover both monitors"
+    fi
+    stop_saver
+  done
+
+  wine reg add 'HKCU\Software\Lumivane\Startup' /v AllMonitors /t REG_SZ /d 0 /f >/dev/null 2>&1
+  name=primary-only-$wm
+  xdotool mousemove 960 540
+  if start_monitor_show "$name" only_primary_shown; then
+    check "$wm: with the switch off, one screen, on the primary monitor" \
+      in_order "$(trace_of "$name")" "shown 3200x1080" "screen $primary_geometry"
+    check "$wm: with the switch off, the second monitor's window is black" \
+      has_line "$(trace_of "$name")" "black $second_geometry"
+    pass "$wm: \"AllMonitors\" = \"0\": the primary shows the show, the second monitor is covered and black"
+    if [ "$wm" = none ]; then
+      pid=$(saver_pid)
+      [ -n "$pid" ] && cpu_one=$(cpu_percent_over "$pid" 15)
+    fi
+    xdotool key space
+    check "$wm: with the switch off a key ends the show" wait_for 10 ended
+  else
+    fail "$wm: \"AllMonitors\" = \"0\": primary shown, second black (green $(green_pixels "$work/$name-first-2.png") px, lit $(lit_fraction "$work/$name-first-2.png") on the second)"
+  fi
+  stop_saver
+  wine reg add 'HKCU\Software\Lumivane\Startup' /v AllMonitors /t REG_SZ /d 1 /f >/dev/null 2>&1
+done
+
+note "--- monitors changed while the show runs (no window manager)"
+# The second monitor made smaller, then switched off: the monitors stay covered and the show goes
+# on. Whether Wine tells the program (WM_DISPLAYCHANGE) is Wine's affair: a note, not a check.
+second_smaller() {
+  shot_monitors "$work/changed" && [ "$(green_pixels "$work/changed-2.png")" = 0 ] &&
+    more_than "$(lit_fraction "$work/changed-2.png")" 0.002
+}
+changes() { grep -cx "monitors changed" "$(trace_of change)" 2>/dev/null; }
+xdotool mousemove 960 540
+if start_monitor_show change; then
+  line=$(cvt 1024 768 60 | awk '/^Modeline/ { $1 = ""; $2 = ""; print }')
+  # shellcheck disable=SC2086
+  xrandr --newmode 1024x768_lv $line >/dev/null 2>&1
+  xrandr --addmode DUMMY1 1024x768_lv >/dev/null 2>&1
+  xrandr --output DUMMY1 --mode 1024x768_lv --pos 1920x0 >>"$work/xrandr.log" 2>&1
+  second_geometry=1024x768+1920+0
+  check "a monitor made smaller stays covered and lit" wait_for 20 second_smaller
+  xrandr --output DUMMY1 --off >>"$work/xrandr.log" 2>&1
+  sleep 3
+  check "the show goes on on the monitor left" running
+  primary_lit() {
+    shot "$work/left.png" && convert "$work/left.png" -crop "$primary_geometry" +repage "$work/left-1.png" &&
+      [ "$(green_pixels "$work/left-1.png")" = 0 ] &&
+      more_than "$(lit_fraction "$work/left-1.png")" 0.002
+  }
+  check "the monitor left shows the show" wait_for 10 primary_lit
+  xdotool key space
+  check "after the changes a key ends the show" wait_for 10 ended
+  note "the show was told of $(changes) monitor changes"
+else
+  fail "the show for the monitor changes did not cover both monitors"
+fi
+stop_saver
+[ -n "$cpu_two" ] && note "measured: show process CPU $cpu_two % of one core over 15 s on two monitors (1920 x 1080 + 1280 x 1024)"
+[ -n "$cpu_one" ] && note "measured: show process CPU $cpu_one % of one core over 15 s on the primary only (1920 x 1080, same server)"
+
+note "--- one monitor at 2560 x 1440, no window manager"
+monitors_with none 2560x1440
+primary_geometry=2560x1440+0+0
+xdotool mousemove 1280 720
+start_saver big "$wine_assets" /s
+if wait_for 90 has_line "$(trace_of big)" "ssr true"; then
+  big_shown() {
+    shot "$work/big.png" && [ "$(green_pixels "$work/big.png")" = 0 ] && more_than "$(lit_fraction "$work/big.png")" 0.002
+  }
+  check "2560 x 1440: the whole monitor shows the show, no green" wait_for 30 big_shown
+  check "2560 x 1440: one screen at the monitor's full size" \
+    in_order "$(trace_of big)" "shown 2560x1440" "screen 2560x1440+0+0"
+  sleep 2
+  shot "$work/big.png"
+  check "2560 x 1440: the scenery reaches the edges" scenery_reaches_the_edges "$work/big.png" 2560 1440
+  xdotool key space
+  check "2560 x 1440: a key ends the show" wait_for 10 ended
+else
+  fail "the show at 2560 x 1440 did not start"
+fi
+stop_saver
+
 finish

@@ -153,5 +153,47 @@ TEST(GdiPresenter, BlackBeforeTheFirstPictureAndAfterABadOne) {
   EXPECT_EQ(after.at(0, 0), 0xFF0000u);
 }
 
+// A presenter given a part of the window paints its picture at that part's top left, black in
+// the rest of the part, and nothing outside it, even when asked to paint the whole window.
+TEST(GdiPresenter, PaintsAtItsAreaAndNowhereElse) {
+  struct Case {
+    const char* name;
+    RECT area;
+    int x, y;
+    std::uint32_t expected;
+  };
+  const Case cases[] = {
+      {"picture's top left at the area's", {3, 2, 9, 7}, 3, 2, 0xFF0000},
+      {"its top right", {3, 2, 9, 7}, 6, 2, 0x00FF00},
+      {"its bottom left", {3, 2, 9, 7}, 3, 4, 0x0000FF},
+      {"in the area right of the picture: black", {3, 2, 9, 7}, 8, 2, 0},
+      {"in the area below the picture: black", {3, 2, 9, 7}, 3, 6, 0},
+      {"left of the area: untouched", {3, 2, 9, 7}, 2, 2, 0x777777},
+      {"above the area: untouched", {3, 2, 9, 7}, 3, 1, 0x777777},
+      {"right of the area: untouched", {3, 2, 9, 7}, 9, 2, 0x777777},
+      {"an area smaller than the picture cuts it", {3, 2, 5, 4}, 4, 3, 0xFFFFFF},
+      {"and draws nothing past its edge", {3, 2, 5, 4}, 5, 2, 0x777777},
+      {"an empty area draws nothing", {3, 2, 3, 7}, 3, 2, 0x777777},
+  };
+  for (const Case& c : cases) {
+    GdiPresenter presenter;
+    presenter.SetArea(c.area);
+    presenter.Present(Sample(), {PixelRect{0, 0, 4, 3}});
+    Canvas canvas(12, 9, 0x777777);
+    presenter.Paint(canvas.dc(), RECT{0, 0, 12, 9});
+    EXPECT_EQ(canvas.at(c.x, c.y), c.expected) << c.name;
+  }
+  // Asked for part of the area only: the rest stays as it was.
+  GdiPresenter presenter;
+  presenter.SetArea(RECT{3, 2, 9, 7});
+  presenter.Present(Sample(), {PixelRect{0, 0, 4, 3}});
+  Canvas canvas(12, 9, 0x777777);
+  presenter.Paint(canvas.dc(), RECT{5, 0, 12, 3});
+  EXPECT_EQ(canvas.at(6, 2), 0x00FF00u);
+  EXPECT_EQ(canvas.at(8, 2), 0u);
+  EXPECT_EQ(canvas.at(4, 2), 0x777777u);
+  EXPECT_EQ(canvas.at(6, 3), 0x777777u);
+}
+
 }  // namespace
 }  // namespace lumivane::win32

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/win32/monitors.h"
 #include "platform/win32/power_hook_win.h"
 #include "settings/memory_store.h"
 #include "win32_test_display.h"
@@ -160,29 +161,114 @@ TEST_F(ShowSessionTest, HostTextAndWindowCalls) {
   EXPECT_LE(session_->NowMs() - a, 1000u);
 }
 
-// The display composes at the window's client size, made at the screen's and following every
-// resize: the scene scaled by the smaller ratio and centred.
-TEST_F(ShowSessionTest, TheDisplayComposesAtTheClientSize) {
+// Every monitor has a window of its own over exactly that monitor, the primary one's first; every
+// monitor is a screen of the display composing at that monitor's size and filling its window,
+// and the switch turned off leaves only the primary monitor's screen (the others stay black).
+TEST_F(ShowSessionTest, EveryMonitorIsAScreenAtItsOwnSize) {
+  for (const bool every : {true, false}) {
+    store_.Save("Startup", "AllMonitors", every ? "1" : "0");
+    Make();
+    ASSERT_TRUE(session_->Load());
+    const auto monitors = ShowMonitors(ListMonitors(), true, VirtualScreen());
+    ASSERT_EQ(session_->cover_count(), monitors.size()) << every;
+    EXPECT_EQ(session_->cover_window(0), session_->window());
+    const std::size_t screens = every ? monitors.size() : 1;
+    ASSERT_EQ(session_->screen_count(), screens) << every;
+    ASSERT_EQ(session_->display().screen_count(), screens) << every;
+    for (std::size_t i = 0; i < monitors.size(); ++i) {
+      const RECT& m = monitors[i].rect;
+      RECT window{};
+      GetWindowRect(session_->cover_window(i), &window);
+      EXPECT_TRUE(EqualRect(&window, &m)) << i;
+      EXPECT_TRUE(EqualRect(&session_->cover_monitor(i), &m)) << i;
+      EXPECT_TRUE(session_->Covers(session_->cover_window(i))) << i;
+      if (i >= screens) continue;
+      const RECT whole{0, 0, m.right - m.left, m.bottom - m.top};
+      EXPECT_TRUE(EqualRect(&session_->screen_area(i), &whole)) << i;
+      EXPECT_EQ(session_->display().screen(i).output_width(), m.right - m.left) << i;
+      EXPECT_EQ(session_->display().screen(i).output_height(), m.bottom - m.top) << i;
+    }
+    EXPECT_FALSE(session_->Covers(GetDesktopWindow()));
+    // Resized by someone else, a window keeps its picture inside it.
+    SetWindowPos(session_->window(), nullptr, 0, 0, 300, 200, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const RECT resized{0, 0, 300, 200};
+    EXPECT_TRUE(EqualRect(&session_->screen_area(0), &resized));
+    session_.reset();
+  }
+}
+
+// Input on any of the windows ends the show, and the pointer is measured on the virtual screen
+// whichever window reports it.
+TEST_F(ShowSessionTest, AClickOnTheLastMonitorsWindowEndsTheShow) {
   Make();
   ASSERT_TRUE(session_->Load());
-  RECT client{};
-  GetClientRect(session_->window(), &client);
-  RECT screen{};
-  GetWindowRect(GetDesktopWindow(), &screen);
-  EXPECT_EQ(client.right, screen.right - screen.left);
-  EXPECT_EQ(client.bottom, screen.bottom - screen.top);
-  struct Case {
-    int width, height;
-    double scale, origin_x, origin_y;
-  };
-  const Case cases[] = {{1600, 600, 1.0, 400, 0}, {1920, 1080, 1.8, 240, 0}, {400, 300, 0.5, 0, 0},
-                        {800, 1000, 1.0, 0, 200}, {0, 0, 1.0, 0, 200}};  // shrunk to nothing: kept
-  for (const Case& c : cases) {
-    SetWindowPos(session_->window(), nullptr, 0, 0, c.width, c.height, SWP_NOZORDER | SWP_NOACTIVATE);
-    EXPECT_DOUBLE_EQ(session_->display().scale(), c.scale) << c.width << "x" << c.height;
-    EXPECT_DOUBLE_EQ(session_->display().origin_x(), c.origin_x) << c.width << "x" << c.height;
-    EXPECT_DOUBLE_EQ(session_->display().origin_y(), c.origin_y) << c.width << "x" << c.height;
-  }
+  const HWND last = session_->cover_window(session_->cover_count() - 1);
+  PostMessageW(last, WM_LBUTTONDOWN, 0, MAKELPARAM(3, 3));
+  PostQuitMessage(0);
+  session_->Run();
+  EXPECT_TRUE(session_->ended());
+}
+
+// Monitors added, resized and removed while the show runs: a window per monitor again, the
+// screen composing at its monitor's new size, and the show going on.
+TEST_F(ShowSessionTest, FollowsMonitorsAddedResizedAndRemoved) {
+  Make();
+  ASSERT_TRUE(session_->Load());
+  const std::size_t screens = session_->screen_count();  // what the system had at the start
+  const Monitor primary{{0, 0, 1024, 768}, true, 96};
+  const Monitor right{{1024, 0, 1664, 480}, false, 96};
+  session_->FollowMonitors({primary, right});
+  ASSERT_EQ(session_->cover_count(), 2u);
+  EXPECT_EQ(session_->screen_count(), screens) << "the show's screens stay";
+  RECT window{};
+  GetWindowRect(session_->cover_window(1), &window);
+  EXPECT_TRUE(EqualRect(&window, &right.rect));
+  EXPECT_TRUE(session_->Covers(session_->cover_window(1)));
+  EXPECT_FALSE(IsWindowVisible(session_->cover_window(1))) << "a hidden show stays hidden";
+
+  const HWND gone = session_->cover_window(1);
+  const Monitor smaller{{0, 0, 800, 500}, true, 96};
+  session_->FollowMonitors({smaller});
+  EXPECT_EQ(session_->cover_count(), 1u);
+  EXPECT_FALSE(IsWindow(gone));
+  MSG quit{};
+  EXPECT_FALSE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "a monitor's window going ends nothing";
+  EXPECT_EQ(session_->cover_window(0), session_->window());
+  GetWindowRect(session_->window(), &window);
+  EXPECT_TRUE(EqualRect(&window, &smaller.rect));
+  EXPECT_EQ(session_->display().screen(0).output_width(), 800);
+  EXPECT_EQ(session_->display().screen(0).output_height(), 500);
+  const RECT whole{0, 0, 800, 500};
+  EXPECT_TRUE(EqualRect(&session_->screen_area(0), &whole));
+  session_->FollowMonitors({});  // nothing known: nothing changes
+  EXPECT_EQ(session_->cover_count(), 1u);
+
+  // The show still ends on a key, through its exit path.
+  RunWith({{WM_KEYDOWN, 0}});
+  EXPECT_TRUE(session_->ended());
+  EXPECT_EQ(ends_, 1);
+}
+
+// The pointer is measured on the virtual screen whichever monitor's window reports it: resting
+// where the show started is no movement, seen from any window.
+TEST_F(ShowSessionTest, PointerPositionsAreOnTheVirtualScreenInEveryWindow) {
+  Make();
+  ASSERT_TRUE(session_->Load());
+  const RECT first = session_->cover_monitor(0);
+  const Monitor right{{first.right, 0, first.right + 640, 480}, false, 96};
+  session_->FollowMonitors({Monitor{first, true, 96}, right});
+  ASSERT_EQ(session_->cover_count(), 2u);
+  POINT start{};
+  ASSERT_TRUE(GetCursorPos(&start));
+  const HWND second = session_->cover_window(1);
+  // The start position as the second window's client position, twice, then a real movement.
+  const LPARAM at_start = MAKELPARAM(start.x - right.rect.left, start.y - right.rect.top);
+  PostMessageW(second, WM_MOUSEMOVE, 0, at_start);
+  PostMessageW(second, WM_MOUSEMOVE, 0, at_start);
+  PostMessageW(second, WM_MOUSEMOVE, 0, MAKELPARAM(start.x - right.rect.left + 30, start.y - right.rect.top + 20));
+  PostQuitMessage(0);
+  session_->Run();
+  EXPECT_EQ(session_->show().move_count(), 1);
 }
 
 }  // namespace

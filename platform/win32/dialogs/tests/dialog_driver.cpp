@@ -281,7 +281,7 @@ void CheckOpening(HWND setup) {
   };
   // A box opened before any show seeds the store first, then writes the loaded values back.
   for (const Stored& s : {Stored{L"Clock", L"0"}, {L"FontSize", L"16"}, {L"MouseSens", L"4"}, {L"Volume", L"0"},
-                          {L"DisableSoundIn", L"600"}, {L"LogoName", L"Default"}}) {
+                          {L"DisableSoundIn", L"600"}, {L"LogoName", L"Default"}, {L"AllMonitors", L"1"}}) {
     ExpectSetting(s.name, s.value, "opening");
   }
   ExpectSetting(L"SetReg", L"2", "opening", kSystemKey);
@@ -293,6 +293,8 @@ void CheckOpening(HWND setup) {
   Report(GetScrollPos(GetDlgItem(setup, IDC_MOUSES), SB_CTL) == 4, "opening: the sensitivity bar stands at 4");
   Report(GetScrollPos(GetDlgItem(setup, IDC_VOLUME), SB_CTL) == 0, "opening: the volume bar stands at the top");
   Report(!Checked(setup, IDC_CLOCK) && Checked(setup, IDC_SOUNDSHOOT), "opening: check boxes show the seeded values");
+  Report(Checked(setup, IDC_EVERYMONITOR), "opening: the every-monitor box is ticked");
+  ExpectText(GetDlgItem(setup, IDC_EVERYMONITOR), Wide(lumivane::kEveryMonitorCaption), "the every-monitor box");
   // "PwrSave" is never seeded; a missing one reads as "0", left unwritten until clicked.
   Report(!Checked(setup, IDC_PWRSAVE), "opening: the power-saving box is clear");
   const LONG combo_style = GetWindowLongW(GetDlgItem(setup, IDC_TIME), GWL_STYLE);
@@ -328,7 +330,7 @@ void CheckCheckBoxes(HWND setup) {
   };
   for (const Box& box : {Box{IDC_PWRSAVE, L"PwrSave"}, {IDC_SOUNDSHOOT, L"SoundShoot"}, {IDC_SOUNDEXPLODE, L"SoundExplode"},
                          {IDC_SOUNDDIS, L"SoundDis"}, {IDC_CLOCK, L"Clock"}, {IDC_FLAGSWAVY, L"FlagsWavy"},
-                         {IDC_FLAGSLOGO, L"FlagsLogo"}, {IDC_MESSAGEON, L"MessageOn"}}) {
+                         {IDC_FLAGSLOGO, L"FlagsLogo"}, {IDC_MESSAGEON, L"MessageOn"}, {IDC_EVERYMONITOR, L"AllMonitors"}}) {
     for (int round = 0; round < 2; ++round) {
       const bool was = Checked(setup, box.id);
       Click(setup, box.id);

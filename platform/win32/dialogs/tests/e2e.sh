@@ -6,6 +6,8 @@
 # <build-dir> holds lumivane_dialog_driver.exe. Prints one line per check and "N passed, M failed";
 # exits non-zero on any failure. Works in <build-dir>/dialogs-e2e (prefix, log, screenshots
 # setup.png and picker.png).
+# LUMIVANE_DPI=144 (or 192, ...) runs it all at that many pixels to the inch, as a scaled Windows
+# display does, in <build-dir>/dialogs-e2e-<dpi> on a screen large enough for the dialogs.
 set -u
 
 if [ $# -lt 2 ]; then
@@ -16,14 +18,15 @@ build=$(realpath "$1")
 program=$(realpath "$2")
 shift 2
 driver="$build/lumivane_dialog_driver.exe"
-work="$build/dialogs-e2e"
+dpi="${LUMIVANE_DPI:-}"
+work="$build/dialogs-e2e${dpi:+-$dpi}"
 
 . "$(dirname "$0")/../../../../scripts/lib/e2e.sh"
 need_files "$driver" "$program"
 need_tools Xvfb xwd convert xdotool
 
 e2e_begin "$work"
-start_x 1024x768x24
+if [ -n "$dpi" ]; then start_x 2400x1800x24; else start_x 1024x768x24; fi
 wine_prefix_ready "$work/prefix" || abort "the Wine prefix could not be made"
 # A drive the system lists but cannot open: its letter points at a plain file. Wine reads the
 # drive letters when its server starts, so the letter is made before that.
@@ -32,6 +35,12 @@ ln -sfn "$work/not-a-folder" "$WINEPREFIX/dosdevices/q:"
 use_wine_prefix "$work/prefix"
 # With no window manager on the display, Wine draws the frames and captions itself.
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >"$work/wine-setup.log" 2>&1
+# Wine takes the system's resolution from here, as Windows does, when a program starts.
+if [ -n "$dpi" ]; then
+  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >>"$work/wine-setup.log" 2>&1 ||
+    abort "LogPixels could not be set to $dpi"
+  note "at $dpi dpi"
+fi
 
 handshake=$(winepath -w "$work/shot" 2>/dev/null)
 win_program=$(winepath -w "$program" 2>/dev/null)
@@ -83,4 +92,11 @@ tr -d '\r' <"$work/driver.log" | grep -qE '^[0-9]+ passed, [0-9]+ failed$' ||
 for shot in setup picker; do
   if [ -s "$work/$shot.png" ]; then pass "screenshot $work/$shot.png"; else fail "screenshot $shot.png"; fi
 done
+# Laid out in dialog units of a font that grows with the DPI, the box grows with it (about 500
+# pixels wide at 96).
+if [ -n "$dpi" ] && [ -s "$work/setup.png" ]; then
+  width=$(identify -format %w "$work/setup.png" 2>/dev/null)
+  check "at $dpi dpi the control box is ${width:-?} pixels wide, grown with the DPI" \
+    test "${width:-0}" -ge $((480 * dpi / 96))
+fi
 finish
