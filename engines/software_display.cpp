@@ -359,19 +359,18 @@ void SoftwareDisplay::DrawPicture(Bitmap& bitmap, std::int64_t x0, std::int64_t 
   if (visible.empty()) return;
   const std::int64_t width = x1 - x0, height = y1 - y0;
   const OwedFill owed = Owed();
-  Bitmap& source = bitmaps_.SourceAt(bitmap, scale_);
+  const double enlarged = std::max(double(width) / bitmap.width, double(height) / bitmap.height);
+  Bitmap& source = bitmaps_.SourceAt(bitmap, scale_, enlarged);
   if (width == source.width && height == source.height) {
     Composite(back_, bitmaps_.Pixels(source), x0, y0, owed, clip);
     return;
   }
-  if (width * height > bitmaps_.max_cached_pixels()) {
-    // Only the part on screen is made, so an absurd size costs no more than a screenful.
-    Picture part = bitmaps_.ScaledPart(source, width, height, visible.x - x0, visible.y - y0, visible.width,
-                                       visible.height);
-    Composite(back_, part, visible.x, visible.y, owed, clip);
-    return;
-  }
-  Composite(back_, bitmaps_.ScaledTo(source, width, height), x0, y0, owed, clip);
+  // Only the part on the output is made and kept, so a picture reaching far past the screen's
+  // edges (the scenery's side pieces, an absurd size) costs no more than a screenful.
+  const PixelRect shown = Intersect(x0, y0, x1, y1, Whole());
+  const Bitmap::Scaled& scaled =
+      bitmaps_.ScaledTo(source, width, height, shown.x - x0, shown.y - y0, shown.width, shown.height);
+  Composite(back_, scaled.picture, x0 + scaled.x, y0 + scaled.y, owed, clip);
 }
 
 PixelRect SoftwareDisplay::AreaOf(const DisplayOp& op, const std::optional<FontChoice>& font) const {
