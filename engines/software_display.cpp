@@ -16,9 +16,11 @@ constexpr std::array<int32_t, 5> kAcceptedBits = {8, 15, 16, 24, 32};
 
 // Decoded twins and scaled pictures may hold this many bytes per byte of the output picture,
 // within these bounds: enough that a burst's sizes stay made, little enough that a 4K screen
-// stays well within a screen saver's means.
-constexpr std::int64_t kCacheBytesPerOutputByte = 4;
-constexpr std::int64_t kMinCacheBytes = std::int64_t(12) << 20;
+// stays well within a screen saver's means. Only what is drawn is decoded, and only the sizes
+// drawn are kept, so the show's pictures at 800 x 600 are made again from their files (a few
+// (tens of kilobytes each) only now and then even within the least.
+constexpr double kCacheBytesPerOutputByte = 2.5;
+constexpr std::int64_t kMinCacheBytes = std::int64_t(4) << 20;
 constexpr std::int64_t kMaxCacheBytes = std::int64_t(40) << 20;
 // When the changed rectangles cover more than this share of the output, the whole picture is
 // composed at once: a few large rectangles cost more than one pass.
@@ -478,7 +480,8 @@ void SoftwareDisplay::Resize() {
   fill_owed_ = false;
   const std::int64_t output_bytes = std::int64_t(w) * h * 4;
   bitmaps_.SetMaxCachedPixels(std::int64_t(w) * h);
-  bitmaps_.SetBudget(std::clamp(output_bytes * kCacheBytesPerOutputByte, kMinCacheBytes, kMaxCacheBytes));
+  bitmaps_.SetBudget(
+      std::clamp(std::int64_t(double(output_bytes) * kCacheBytesPerOutputByte), kMinCacheBytes, kMaxCacheBytes));
 }
 
 std::int64_t SoftwareDisplay::OutputX(std::int64_t x) const {
