@@ -2,6 +2,7 @@
 
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 #include <algorithm>
@@ -62,8 +63,16 @@ bool SdlOutput::Open(WindowKind kind, std::uint64_t foreign, int width, int heig
   if (foreign_) {
     window_ = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(foreign)));
   } else {
+    // On X a full-screen window is an undecorated one covering the screen that asks the window
+    // manager for the full-screen state before it is first shown. SDL's own full-screen mode
+    // would, on every showing, wait a tenth of a second for a window manager to move it (and
+    // without one, or with the window already in place, wait all of it) before the first
+    // picture could go up.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool on_x = driver && std::strcmp(driver, "x11") == 0;
     Uint32 flags = SDL_WINDOW_HIDDEN;
-    flags |= kind == WindowKind::kFullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : SDL_WINDOW_RESIZABLE;
+    if (kind != WindowKind::kFullScreen) flags |= SDL_WINDOW_RESIZABLE;
+    else flags |= on_x ? SDL_WINDOW_BORDERLESS : SDL_WINDOW_FULLSCREEN_DESKTOP;
     int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
     SDL_Rect screen{};
     if (kind == WindowKind::kFullScreen && SDL_GetDisplayBounds(0, &screen) == 0 && screen.w > 0 && screen.h > 0) {
@@ -81,6 +90,8 @@ bool SdlOutput::Open(WindowKind kind, std::uint64_t foreign, int width, int heig
     error = SDL_GetError();
     return false;
   }
+  if (kind == WindowKind::kFullScreen && !(SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP))
+    AskForFullScreen();
   // A foreign window's visual is not ours to choose; its surface works with any.
   if (!foreign_ && !SoftwareWanted() && !OpenRenderer()) {
     if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -101,6 +112,20 @@ bool SdlOutput::OpenRenderer() {
   if (!(chosen && *chosen) && IsSoftwareGl(GlRendererString(renderer_))) return false;
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   return true;  // the texture is made at the first picture's size
+}
+
+// The state a window manager reads when the window is first mapped (a window manager following
+// the freedesktop.org rules; without one the window already covers the screen).
+void SdlOutput::AskForFullScreen() {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  Display* display = info.info.x11.display;
+  const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+  const Atom full_screen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+  XChangeProperty(display, info.info.x11.window, state, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&full_screen), 1);
+  XFlush(display);
 }
 
 // The picture's pixels are 0x00RRGGBB words in the machine's byte order: an X window whose

@@ -56,6 +56,7 @@ class SdlOutput : public HostWindow, public Presenter {
 
  private:
   bool OpenRenderer();
+  void AskForFullScreen();
   bool OpenXTarget();
   void PresentX(const Image& picture, const std::vector<SDL_Rect>& parts);
   void PresentTexture(const Image& picture, const std::vector<SDL_Rect>& parts);
