@@ -5,9 +5,9 @@
 // A file is read when its frame is loaded, for its size; its pixels are decoded only when first
 // drawn, so pictures never drawn (pieces beyond a screen's edges, the small originals of pictures
 // drawn from their twins) cost nothing. Decoded pixels and scaled pictures are held within a
-// byte budget, the least recently used given up first: decoded pixels are wanted only to make a
-// scaled size, so they go as soon as the sizes drawn are made, and are decoded again if another
-// size is wanted.
+// byte budget, the least recently used given up first. Decoded pixels are used only while a size
+// is made (or a picture drawn at its own size), so once the sizes drawn are made they age and are
+// given up before those sizes; they are decoded again if another size is wanted.
 //
 // A frame file "<dir>/<name>" may have twins "<dir>/2x/<name>" and "<dir>/3x/<name>" at exactly
 // two and three times its pixel size. Its size as the show sees it always comes from the file
@@ -85,8 +85,10 @@ class BitmapCache {
   explicit BitmapCache(FileSource& files) : files_(files) {}
 
   // The bitmap of `path` under `key` (a ColourKey, an RGB value >= 0, or any other negative value
-  // for none), decoded on first use. A file that cannot be read or decoded gives an empty bitmap;
-  // one that cannot be read is not kept, since it may be readable next time.
+  // for none): its size from the file's header at once, its pixels when first wanted. A file
+  // that cannot be read, or whose header (or, for run-length files, whose stream) does not hold a
+  // whole picture, gives an empty bitmap; one that cannot be read is not kept, since it may be
+  // readable next time.
   std::shared_ptr<Bitmap> Acquire(const std::string& path, int32_t key);
 
   // What to draw `bitmap` from when the output enlarges the show by `scale` and `bitmap` is drawn
@@ -102,9 +104,8 @@ class BitmapCache {
   void FindPieces(Bitmap& bitmap);
 
   // The part at (part_x, part_y), part_width x part_height (within [0, width) x [0, height), at
-  // most max_cached_pixels()) of `bitmap`
-  // at width x height, from the sizes kept for it or scaled now: the entry returned covers at
-  // least that part. The least recently used sizes make room.
+  // most max_cached_pixels()) of `bitmap` at width x height, from the parts kept for it or scaled
+  // now: the entry returned covers at least that part. The least recently used sizes make room.
   const Bitmap::Scaled& ScaledTo(Bitmap& bitmap, std::int64_t width, std::int64_t height, std::int64_t part_x,
                                  std::int64_t part_y, int part_width, int part_height);
 

@@ -17,8 +17,8 @@ constexpr std::array<int32_t, 5> kAcceptedBits = {8, 15, 16, 24, 32};
 // Decoded twins and scaled pictures may hold this many bytes per byte of the output picture,
 // within these bounds: enough that a burst's sizes stay made, little enough that a 4K screen
 // stays well within a screen saver's means. Only what is drawn is decoded, and only the sizes
-// drawn are kept, so the show's pictures at 800 x 600 are made again from their files (a few
-// (tens of kilobytes each) only now and then even within the least.
+// drawn are kept, so even within the least the show's pictures at 800 x 600 are made again from
+// their files (tens of kilobytes each) only now and then.
 constexpr double kCacheBytesPerOutputByte = 2.5;
 constexpr std::int64_t kMinCacheBytes = std::int64_t(4) << 20;
 constexpr std::int64_t kMaxCacheBytes = std::int64_t(40) << 20;
