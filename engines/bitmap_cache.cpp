@@ -100,20 +100,25 @@ bool BitmapCache::Decode(const std::string& path, int32_t key, Picture& out) {
   return true;
 }
 
-bool BitmapCache::Probe(const std::string& file, int32_t key, Bitmap& bitmap) {
-  auto bytes = files_.ReadAll(file);
+bool BitmapCache::Probe(const std::string& file, int32_t key, Bitmap& bitmap, bool decode) {
+  std::uint64_t file_size = 0;
+  auto bytes = decode ? files_.ReadAll(file) : files_.ReadStart(file, kBmpProbeBytes, file_size);
   if (!bytes) return false;
-  const auto size = ProbeBmp(bytes->data(), bytes->size());
+  if (decode) file_size = bytes->size();
+  const auto size = ProbeBmp(bytes->data(), bytes->size(), file_size);
   if (!size) return true;
-  if (!size->certain) {
-    // Whether the stream is whole is known only by decoding it: the pixels are kept then.
+  if (decode || !size->certain) {
+    // Wanted now, or whether the stream is whole is known only by decoding it: the pixels are
+    // kept then, rather than read again.
+    if (bytes->size() < file_size) bytes = files_.ReadAll(file);
+    if (!bytes) return false;
+    MakeRoom(std::int64_t(size->width) * size->height * 4);
     ++decodes_;
     Picture pixels = DecodeBytes(*bytes, key);
+    bytes.reset();
     if (pixels.empty()) return true;
-    const std::int64_t held = std::int64_t(pixels.size_bytes());
+    held_bytes_ += std::int64_t(pixels.size_bytes());
     bitmap.last_use = use_counter_;
-    MakeRoom(held);
-    held_bytes_ += held;
     bitmap.natural = std::move(pixels);
   }
   bitmap.width = size->width;
@@ -127,7 +132,7 @@ std::shared_ptr<Bitmap> BitmapCache::Acquire(const std::string& path, int32_t ke
   auto cache_key = std::make_pair(path, key);
   if (auto it = bitmaps_.find(cache_key); it != bitmaps_.end()) return it->second;
   auto bitmap = std::make_shared<Bitmap>();
-  if (!Probe(path, key, *bitmap)) return bitmap;  // not kept: the file may be readable next time
+  if (!Probe(path, key, *bitmap, false)) return bitmap;  // not kept: the file may be readable next time
   if (bitmap->width > 0) bitmap->path = path;
   bitmaps_.emplace(std::move(cache_key), bitmap);
   return bitmap;
@@ -171,7 +176,8 @@ Bitmap& BitmapCache::SourceAt(Bitmap& bitmap, double scale, double enlarged) {
   if (chosen == nullptr) return bitmap;
   if (!chosen->bitmap) {
     auto twin = std::make_unique<Bitmap>();
-    if (!Probe(TwinPath(bitmap.path, chosen->factor), bitmap.key, *twin) || twin->width == 0) {
+    // chosen to be drawn from now: decoded at once
+    if (!Probe(TwinPath(bitmap.path, chosen->factor), bitmap.key, *twin, true) || twin->width == 0) {
       chosen->state = Bitmap::Twin::State::kAbsent;  // unusable: the bitmap itself serves
       return bitmap;
     }

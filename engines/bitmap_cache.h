@@ -122,9 +122,9 @@ class BitmapCache {
 
  private:
   bool Decode(const std::string& path, int32_t key, Picture& out);
-  // Reads `file` for the size of its picture; false when it cannot be read. A file that is read
-  // but holds no picture leaves `bitmap` empty.
-  bool Probe(const std::string& file, int32_t key, Bitmap& bitmap);
+  // Reads `file` for the size of its picture, and with `decode` its pixels too; false when it
+  // cannot be read. A file that is read but holds no picture leaves `bitmap` empty.
+  bool Probe(const std::string& file, int32_t key, Bitmap& bitmap, bool decode);
   void MakeRoom(std::int64_t incoming);
   // Adds to held_bytes_ what `bitmap`'s halvings grew by since `before`.
   void CountLevels(Bitmap& bitmap, std::int64_t before);

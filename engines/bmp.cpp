@@ -324,9 +324,9 @@ std::optional<Image> DecodeBmp(const std::uint8_t* data, std::size_t size, std::
   return DecodeUncompressed(in, h, palette);
 }
 
-std::optional<BmpSize> ProbeBmp(const std::uint8_t* data, std::size_t size) {
+std::optional<BmpSize> ProbeBmp(const std::uint8_t* data, std::size_t available, std::uint64_t size) {
   if (data == nullptr) return std::nullopt;
-  Bytes in(data, size);
+  Bytes in(data, std::min<std::uint64_t>(available, size));
   auto header = ReadHeader(in);
   if (!header || !SizeAcceptable(*header, kMaxBmpPixels) || !FormatSupported(*header)) return std::nullopt;
   const Header& h = *header;
@@ -337,7 +337,7 @@ std::optional<BmpSize> ProbeBmp(const std::uint8_t* data, std::size_t size) {
   if (h.compression == kBiRle8 || h.compression == kBiRle4) return found;
   if ((h.bpp == 16 || h.bpp == 32) && !ChannelsFor(h)) return std::nullopt;
   const std::uint64_t stride = ((std::uint64_t(h.width) * std::uint64_t(h.bpp) + 31) / 32) * 4;
-  if (!in.Has(h.pixel_offset, stride * std::uint64_t(h.height))) return std::nullopt;
+  if (stride * std::uint64_t(h.height) > size - h.pixel_offset) return std::nullopt;
   found.certain = true;
   return found;
 }

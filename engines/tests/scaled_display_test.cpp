@@ -333,12 +333,20 @@ void WriteBmp(const fs::path& path, const Image& image) {
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-// Counts whole-file reads on the way to the disk.
+// Counts file reads, whole or of a header, on the way to the disk.
 struct CountingFiles : StdFileSource {
   std::map<std::string, int> reads;
   std::optional<std::vector<std::uint8_t>> ReadAll(const std::string& path) override {
-    ++reads[fs::path(path).lexically_normal().lexically_relative(fs::temp_directory_path().lexically_normal()).string()];
+    ++reads[Name(path)];
     return StdFileSource::ReadAll(path);
+  }
+  std::optional<std::vector<std::uint8_t>> ReadStart(const std::string& path, std::size_t most,
+                                                     std::uint64_t& size) override {
+    ++reads[Name(path)];
+    return StdFileSource::ReadStart(path, most, size);
+  }
+  static std::string Name(const std::string& path) {
+    return fs::path(path).lexically_normal().lexically_relative(fs::temp_directory_path().lexically_normal()).string();
   }
 };
 
