@@ -140,8 +140,9 @@ bool SdlOutput::OpenXTarget() {
   XWindowAttributes attributes;
   if (!XGetWindowAttributes(target->display, target->window, &attributes) || !attributes.visual) return false;
   const Visual* v = attributes.visual;
-  // A direct-colour visual is drawn the same way as true colour (as SDL's own surface does).
-  if ((v->c_class != TrueColor && v->c_class != DirectColor) || (attributes.depth != 24 && attributes.depth != 32) || v->red_mask != 0xFF0000 ||
+  // A direct-colour visual is drawn the same way as true colour (as SDL's own surface does). A
+  // 32-bit visual would take the pixels' empty top byte for a transparent alpha.
+  if ((v->c_class != TrueColor && v->c_class != DirectColor) || attributes.depth != 24 || v->red_mask != 0xFF0000 ||
       v->green_mask != 0x00FF00 || v->blue_mask != 0x0000FF)
     return false;
   int formats = 0;
