@@ -88,13 +88,49 @@ std::int64_t Bitmap::levels_bytes() const {
   return bytes;
 }
 
+namespace {
+
+Picture DecodeBytes(const std::vector<std::uint8_t>& bytes, int32_t key) {
+  auto image = DecodeBmp(bytes);
+  if (!image) return {};
+  return PictureUnderKey(*image, key);
+}
+
+}  // namespace
+
 bool BitmapCache::Decode(const std::string& path, int32_t key, Picture& out) {
   auto bytes = files_.ReadAll(path);
   if (!bytes) return false;
   ++decodes_;
-  auto image = DecodeBmp(*bytes);
-  if (!image) return true;  // read, but not a picture: empty
-  out = PictureUnderKey(*image, key);
+  out = DecodeBytes(*bytes, key);  // read, but not a picture: empty
+  return true;
+}
+
+bool BitmapCache::Probe(const std::string& file, int32_t key, Bitmap& bitmap, bool decode) {
+  std::uint64_t file_size = 0;
+  auto bytes = decode ? files_.ReadAll(file) : files_.ReadStart(file, kBmpProbeBytes, file_size);
+  if (!bytes) return false;
+  if (decode) file_size = bytes->size();
+  const auto size = ProbeBmp(bytes->data(), bytes->size(), file_size);
+  if (!size) return true;
+  if (decode || !size->certain) {
+    // Wanted now, or whether the stream is whole is known only by decoding it: the pixels are
+    // kept then, rather than read again.
+    if (bytes->size() < file_size) bytes = files_.ReadAll(file);
+    if (!bytes) return false;
+    MakeRoom(std::int64_t(size->width) * size->height * 4);
+    ++decodes_;
+    Picture pixels = DecodeBytes(*bytes, key);
+    bytes.reset();
+    if (pixels.empty()) return true;
+    held_bytes_ += std::int64_t(pixels.size_bytes());
+    bitmap.last_use = use_counter_;
+    bitmap.natural = std::move(pixels);
+  }
+  bitmap.width = size->width;
+  bitmap.height = size->height;
+  bitmap.file = file;
+  bitmap.key = key;
   return true;
 }
 
@@ -102,44 +138,30 @@ std::shared_ptr<Bitmap> BitmapCache::Acquire(const std::string& path, int32_t ke
   auto cache_key = std::make_pair(path, key);
   if (auto it = bitmaps_.find(cache_key); it != bitmaps_.end()) return it->second;
   auto bitmap = std::make_shared<Bitmap>();
-  if (!Decode(path, key, bitmap->natural)) return bitmap;  // not kept: the file may be readable next time
-  if (!bitmap->natural.empty()) {
-    bitmap->path = path;
-    bitmap->key = key;
-    bitmap->width = bitmap->natural.width;
-    bitmap->height = bitmap->natural.height;
-    Hold(*bitmap);
-  }
+  if (!Probe(path, key, *bitmap, false)) return bitmap;  // not kept: the file may be readable next time
+  if (bitmap->width > 0) bitmap->path = path;
   bitmaps_.emplace(std::move(cache_key), bitmap);
   return bitmap;
 }
 
-void BitmapCache::Hold(Bitmap& bitmap) {
-  ++use_counter_;
-  bitmap.last_use = use_counter_;
-  const std::int64_t bytes = std::int64_t(bitmap.natural.size_bytes());
-  MakeRoom(bytes);
-  held_bytes_ += bytes;
-}
-
 const Picture& BitmapCache::Pixels(Bitmap& bitmap) {
   bitmap.last_use = use_counter_;  // before making room, so as not to make it from this one
-  if (bitmap.natural.empty() && bitmap.width > 0 && !bitmap.path.empty()) {
+  if (bitmap.natural.empty() && bitmap.width > 0 && !bitmap.file.empty()) {
+    // room first, so that the decoded pixels do not come on top of what they replace
+    MakeRoom(std::int64_t(bitmap.width) * bitmap.height * 4);
     Picture again;
-    if (Decode(bitmap.path, bitmap.key, again) && again.width == bitmap.width && again.height == bitmap.height) {
+    if (Decode(bitmap.file, bitmap.key, again) && again.width == bitmap.width && again.height == bitmap.height) {
+      held_bytes_ += std::int64_t(again.size_bytes());
       bitmap.natural = std::move(again);
-      const std::int64_t bytes = std::int64_t(bitmap.natural.size_bytes());
-      MakeRoom(bytes);
-      held_bytes_ += bytes;
     }
   }
   return bitmap.natural;
 }
 
-Bitmap& BitmapCache::SourceAt(Bitmap& bitmap, double scale) {
+Bitmap& BitmapCache::SourceAt(Bitmap& bitmap, double scale, double enlarged) {
   ++use_counter_;
-  if (bitmap.path.empty() || !(scale > kTwinReach)) return bitmap;
-  const double wanted = scale / kTwinReach;
+  if (bitmap.path.empty() || !(scale > kTwinReach) || !(enlarged > kTwinReach)) return bitmap;
+  const double wanted = enlarged / kTwinReach;
   auto present = [&](Bitmap::Twin& twin) {
     if (twin.state == Bitmap::Twin::State::kUnknown) {
       twin.state = files_.Exists(TwinPath(bitmap.path, twin.factor)) ? Bitmap::Twin::State::kPresent
@@ -160,18 +182,13 @@ Bitmap& BitmapCache::SourceAt(Bitmap& bitmap, double scale) {
   if (chosen == nullptr) return bitmap;
   if (!chosen->bitmap) {
     auto twin = std::make_unique<Bitmap>();
-    if (!Decode(TwinPath(bitmap.path, chosen->factor), bitmap.key, twin->natural) || twin->natural.empty()) {
+    // chosen to be drawn from now: decoded at once
+    if (!Probe(TwinPath(bitmap.path, chosen->factor), bitmap.key, *twin, true) || twin->width == 0) {
       chosen->state = Bitmap::Twin::State::kAbsent;  // unusable: the bitmap itself serves
       return bitmap;
     }
-    twin->width = twin->natural.width;
-    twin->height = twin->natural.height;
-    const std::int64_t bytes = std::int64_t(twin->natural.size_bytes());
-    MakeRoom(bytes);
-    held_bytes_ += bytes;
     chosen->bitmap = std::move(twin);
   }
-  chosen->last_use = use_counter_;
   return *chosen->bitmap;
 }
 
@@ -198,50 +215,37 @@ void BitmapCache::SetBudget(std::int64_t bytes) {
 
 void BitmapCache::MakeRoom(std::int64_t incoming) {
   while (held_bytes_ + incoming > budget_) {
-    // the least recently used scaled picture or twin, but not what is in use now
+    // the least recently used scaled picture or decoded pixels, but not what is in use now
     std::uint64_t oldest = use_counter_;
     std::vector<Bitmap::Scaled>* scaled_in = nullptr;
     std::size_t scaled_index = 0;
-    Bitmap::Twin* twin = nullptr;
     Bitmap* pixels_of = nullptr;
-    auto consider = [&](std::vector<Bitmap::Scaled>& list) {
-      for (std::size_t i = 0; i < list.size(); ++i) {
-        if (list[i].last_use < oldest) {
-          oldest = list[i].last_use;
-          scaled_in = &list;
+    auto consider = [&](Bitmap& b) {
+      for (std::size_t i = 0; i < b.scaled.size(); ++i) {
+        if (b.scaled[i].last_use < oldest) {
+          oldest = b.scaled[i].last_use;
+          scaled_in = &b.scaled;
           scaled_index = i;
-          twin = nullptr;
           pixels_of = nullptr;
         }
+      }
+      if (!b.natural.empty() && b.last_use < oldest) {
+        oldest = b.last_use;
+        pixels_of = &b;
+        scaled_in = nullptr;
       }
     };
     for (auto& [name, bitmap] : bitmaps_) {
-      consider(bitmap->scaled);
-      if (!bitmap->natural.empty() && bitmap->last_use < oldest) {
-        oldest = bitmap->last_use;
-        pixels_of = bitmap.get();
-        scaled_in = nullptr;
-        twin = nullptr;
-      }
+      consider(*bitmap);
       for (Bitmap::Twin& t : bitmap->twins) {
-        if (!t.bitmap) continue;
-        consider(t.bitmap->scaled);
-        if (t.last_use < oldest) {
-          oldest = t.last_use;
-          twin = &t;
-          scaled_in = nullptr;
-          pixels_of = nullptr;
-        }
+        if (t.bitmap) consider(*t.bitmap);
       }
     }
     if (pixels_of != nullptr) {
       held_bytes_ -= std::int64_t(pixels_of->natural.size_bytes()) + pixels_of->levels_bytes();
       pixels_of->natural = Picture{};
       pixels_of->levels.clear();
-    } else if (twin != nullptr) {
-      held_bytes_ -= std::int64_t(twin->bitmap->natural.size_bytes()) + twin->bitmap->levels_bytes();
-      for (const auto& s : twin->bitmap->scaled) held_bytes_ -= BytesOf(s);
-      twin->bitmap.reset();
+      pixels_of->levels.shrink_to_fit();
     } else if (scaled_in != nullptr) {
       held_bytes_ -= BytesOf((*scaled_in)[scaled_index]);
       scaled_in->erase(scaled_in->begin() + std::ptrdiff_t(scaled_index));
@@ -255,45 +259,40 @@ void BitmapCache::CountLevels(Bitmap& bitmap, std::int64_t before) {
   held_bytes_ += bitmap.levels_bytes() - before;
 }
 
-const Picture& BitmapCache::ScaledTo(Bitmap& bitmap, std::int64_t width, std::int64_t height) {
+const Bitmap::Scaled& BitmapCache::ScaledTo(Bitmap& bitmap, std::int64_t width, std::int64_t height,
+                                             std::int64_t part_x, std::int64_t part_y, int part_width,
+                                             int part_height) {
   auto& cache = bitmap.scaled;
-  auto hit = std::find_if(cache.begin(), cache.end(),
-                          [&](const Bitmap::Scaled& c) { return c.width == width && c.height == height; });
+  auto hit = std::find_if(cache.begin(), cache.end(), [&](const Bitmap::Scaled& c) {
+    return c.width == width && c.height == height && c.x <= part_x && c.y <= part_y &&
+           c.x + c.picture.width >= part_x + part_width && c.y + c.picture.height >= part_y + part_height;
+  });
   if (hit == cache.end()) {
     ++scales_;
     // make room first: the least recently drawn sizes of this bitmap go, then the least
     // recently used pictures anywhere
-    std::int64_t kept = width * height;
-    for (const auto& c : cache) kept += std::int64_t(c.width) * c.height;
+    std::int64_t kept = std::int64_t(part_width) * part_height;
+    for (const auto& c : cache) kept += std::int64_t(c.picture.width) * c.picture.height;
     while (!cache.empty() && (cache.size() >= kScaledPerBitmap || kept > 2 * max_cached_pixels_)) {
       auto oldest = std::min_element(cache.begin(), cache.end(),
                                      [](const Bitmap::Scaled& a, const Bitmap::Scaled& b) { return a.last_use < b.last_use; });
-      kept -= std::int64_t(oldest->width) * oldest->height;
+      kept -= std::int64_t(oldest->picture.width) * oldest->picture.height;
       held_bytes_ -= BytesOf(*oldest);
       cache.erase(oldest);
     }
     Pixels(bitmap);
     const std::int64_t levels_before = bitmap.levels_bytes();
-    Picture picture = Scale(bitmap.SourceFor(width, height), int(width), int(height));
+    Picture picture =
+        ScaleRegion(bitmap.SourceFor(width, height), width, height, part_x, part_y, part_width, part_height);
     CountLevels(bitmap, levels_before);
     const std::int64_t bytes = std::int64_t(picture.size_bytes());
     MakeRoom(bytes);
     held_bytes_ += bytes;
-    cache.push_back({int(width), int(height), 0, std::move(picture)});
+    cache.push_back({width, height, part_x, part_y, 0, std::move(picture)});
     hit = cache.end() - 1;
   }
   hit->last_use = use_counter_;
-  return hit->picture;
-}
-
-Picture BitmapCache::ScaledPart(Bitmap& bitmap, std::int64_t width, std::int64_t height, std::int64_t x,
-                                std::int64_t y, int part_width, int part_height) {
-  ++scales_;
-  Pixels(bitmap);
-  const std::int64_t levels_before = bitmap.levels_bytes();
-  const Picture& source = bitmap.SourceFor(width, height);
-  CountLevels(bitmap, levels_before);
-  return ScaleRegion(source, width, height, x, y, part_width, part_height);
+  return *hit;
 }
 
 }  // namespace lumivane

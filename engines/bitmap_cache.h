@@ -1,9 +1,13 @@
 // The decoded bitmaps behind sprite frames, shared by every frame that names the same file and
-// colour key; the larger twins drawn on screens that enlarge the show; the panorama pieces drawn
-// beside a picture; and the scaled sizes made from all of them.
+// colour key; the larger twins drawn where the show is enlarged; the panorama pieces drawn beside
+// a picture; and the scaled sizes made from all of them.
 //
-// Decoded pixels are held within a byte budget, the least recently drawn given up first and
-// decoded again when next drawn; a bitmap's size is known from its first decoding on.
+// A file is read when its frame is loaded, for its size; its pixels are decoded only when first
+// drawn, so pictures never drawn (pieces beyond a screen's edges, the small originals of pictures
+// drawn from their twins) cost nothing. Decoded pixels and scaled pictures are held within a
+// byte budget, the least recently used given up first. Decoded pixels are used only while a size
+// is made (or a picture drawn at its own size), so once the sizes drawn are made they age and are
+// given up before those sizes; they are decoded again if another size is wanted.
 //
 // A frame file "<dir>/<name>" may have twins "<dir>/2x/<name>" and "<dir>/3x/<name>" at exactly
 // two and three times its pixel size. Its size as the show sees it always comes from the file
@@ -54,9 +58,13 @@ Picture PictureUnderKey(const Image& image, int32_t key);
 // One decoded file under one colour key. Its pixels never change once made, so a display list
 // may hold it to tell whether two frames draw the same.
 struct Bitmap {
+  // The part of the bitmap scaled to width x height that lies at [x, x + picture.width) x
+  // [y, y + picture.height) of that size: only what is on the output is kept.
   struct Scaled {
-    int width = 0;
-    int height = 0;
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    std::int64_t x = 0;
+    std::int64_t y = 0;
     std::uint64_t last_use = 0;
     Picture picture;
   };
@@ -65,13 +73,13 @@ struct Bitmap {
     explicit Twin(int k) : factor(k) {}
     int factor = 0;
     State state = State::kUnknown;
-    std::unique_ptr<Bitmap> bitmap;  // decoded while wanted; the cache may drop it again
-    std::uint64_t last_use = 0;
+    std::unique_ptr<Bitmap> bitmap;  // its size known once chosen; its pixels held while wanted
   };
-  int width = 0;   // the file's size in pixels, kept while its pixels are not
+  int width = 0;   // the file's size in pixels, known before its pixels are decoded
   int height = 0;
   Picture natural;  // the file's pixels; empty while not held (see BitmapCache::Pixels)
-  std::uint64_t last_use = 0;
+  std::uint64_t last_use = 0;  // of the pixels
+  std::string file;  // where the pixels are decoded from
   // levels[k] is the natural picture halved k + 1 times, made when a size first needs it
   std::vector<Picture> levels;
   std::vector<Scaled> scaled;
@@ -93,8 +101,7 @@ struct Bitmap {
 
 class BitmapCache {
  public:
-  // Scaled pictures up to this many pixels (or the output's size, when larger) are kept for
-  // reuse; larger drawn sizes are scaled afresh each draw, and then only their visible part.
+  // Scaled parts up to this many pixels (or the output's size, when larger) are kept for reuse.
   static constexpr std::int64_t kMaxCachedScaledPixels = 1 << 20;
   // A twin k times the size serves scales up to 1.25 k: enlarging a little more is still sharp.
   static constexpr double kTwinReach = 1.25;
@@ -102,26 +109,29 @@ class BitmapCache {
   explicit BitmapCache(FileSource& files) : files_(files) {}
 
   // The bitmap of `path` under `key` (a ColourKey, an RGB value >= 0, or any other negative value
-  // for none), decoded on first use. A file that cannot be read or decoded gives an empty bitmap;
-  // one that cannot be read is not kept, since it may be readable next time.
+  // for none): its size from the file's header at once, its pixels when first wanted. A file
+  // that cannot be read, or whose header (or, for run-length files, whose stream) does not hold a
+  // whole picture, gives an empty bitmap; one that cannot be read is not kept, since it may be
+  // readable next time.
   std::shared_ptr<Bitmap> Acquire(const std::string& path, int32_t key);
 
-  // What to draw `bitmap` from when one of its pixels covers `scale` output pixels: the twin
-  // with the smallest factor k >= scale / kTwinReach, else the largest twin there is, else the
-  // bitmap itself. Marks it in use until the next call.
-  Bitmap& SourceAt(Bitmap& bitmap, double scale);
+  // What to draw `bitmap` from when the output enlarges the show by `scale` and `bitmap` is drawn
+  // `enlarged` times its own size there: itself where the output does not enlarge the show
+  // beyond kTwinReach, or the picture is drawn no larger than that; else the twin with the
+  // smallest factor k >= enlarged / kTwinReach, else the largest twin there is, else itself.
+  // Starts a new use: what is marked in use until the next call is not given up for room.
+  Bitmap& SourceAt(Bitmap& bitmap, double scale, double enlarged);
   // The pixels of `bitmap`, decoded again if they were given up; empty when the file can no
   // longer be read. Marks them in use until the next SourceAt.
   const Picture& Pixels(Bitmap& bitmap);
   // Looks for the panorama pieces of `bitmap` once.
   void FindPieces(Bitmap& bitmap);
 
-  // `bitmap` at width x height (at most max_cached_pixels()), from the sizes kept for it or
-  // scaled now; the least recently used sizes make room.
-  const Picture& ScaledTo(Bitmap& bitmap, std::int64_t width, std::int64_t height);
-  // The part [x, x + part_width) x [y, y + part_height) of `bitmap` at width x height, not kept.
-  Picture ScaledPart(Bitmap& bitmap, std::int64_t width, std::int64_t height, std::int64_t x, std::int64_t y,
-                     int part_width, int part_height);
+  // The part at (part_x, part_y), part_width x part_height (within [0, width) x [0, height), at
+  // most max_cached_pixels()) of `bitmap` at width x height, from the parts kept for it or scaled
+  // now: the entry returned covers at least that part. The least recently used sizes make room.
+  const Bitmap::Scaled& ScaledTo(Bitmap& bitmap, std::int64_t width, std::int64_t height, std::int64_t part_x,
+                                 std::int64_t part_y, int part_width, int part_height);
 
   // Decoded pixels (files, twins, halvings) and scaled pictures together stay within `bytes` (but
   // for those in use): the least recently used go first.
@@ -136,10 +146,12 @@ class BitmapCache {
 
  private:
   bool Decode(const std::string& path, int32_t key, Picture& out);
+  // Reads `file` for the size of its picture, and with `decode` its pixels too; false when it
+  // cannot be read. A file that is read but holds no picture leaves `bitmap` empty.
+  bool Probe(const std::string& file, int32_t key, Bitmap& bitmap, bool decode);
   void MakeRoom(std::int64_t incoming);
   // Adds to held_bytes_ what `bitmap`'s halvings grew by since `before`.
   void CountLevels(Bitmap& bitmap, std::int64_t before);
-  void Hold(Bitmap& bitmap);
 
   FileSource& files_;
   std::map<std::pair<std::string, int32_t>, std::shared_ptr<Bitmap>> bitmaps_;

@@ -324,6 +324,24 @@ std::optional<Image> DecodeBmp(const std::uint8_t* data, std::size_t size, std::
   return DecodeUncompressed(in, h, palette);
 }
 
+std::optional<BmpSize> ProbeBmp(const std::uint8_t* data, std::size_t available, std::uint64_t size) {
+  if (data == nullptr) return std::nullopt;
+  Bytes in(data, std::min<std::uint64_t>(available, size));
+  auto header = ReadHeader(in);
+  if (!header || !SizeAcceptable(*header, kMaxBmpPixels) || !FormatSupported(*header)) return std::nullopt;
+  const Header& h = *header;
+  if (h.pixel_offset < h.palette_offset || h.pixel_offset >= size) return std::nullopt;
+  if (h.bpp <= 8 && !ReadPalette(in, h)) return std::nullopt;
+  BmpSize found{int(h.width), int(h.height), false};
+  // Only a run-length stream must be followed to its end to know that it is whole.
+  if (h.compression == kBiRle8 || h.compression == kBiRle4) return found;
+  if ((h.bpp == 16 || h.bpp == 32) && !ChannelsFor(h)) return std::nullopt;
+  const std::uint64_t stride = ((std::uint64_t(h.width) * std::uint64_t(h.bpp) + 31) / 32) * 4;
+  if (stride * std::uint64_t(h.height) > size - h.pixel_offset) return std::nullopt;
+  found.certain = true;
+  return found;
+}
+
 std::vector<std::uint8_t> EncodeBmp24(const Image& image) {
   if (image.empty() || image.pixels.size() < std::size_t(image.width) * std::size_t(image.height)) return {};
   const std::size_t stride = (std::size_t(image.width) * 3 + 3) & ~std::size_t(3);

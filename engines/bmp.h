@@ -27,6 +27,18 @@ inline std::optional<Image> DecodeBmp(const std::vector<std::uint8_t>& bytes) {
   return DecodeBmp(bytes.data(), bytes.size());
 }
 
+// The size DecodeBmp would give, read from the header without decoding the pixels; nothing when
+// DecodeBmp would give nothing. `data` holds the first `available` bytes of a file of `size`
+// bytes; its headers and palette always lie within the first kBmpProbeBytes. `certain` is false
+// for run-length files, whose stream must be decoded to know that it is whole.
+struct BmpSize {
+  int width = 0;
+  int height = 0;
+  bool certain = false;
+};
+inline constexpr std::size_t kBmpProbeBytes = 2048;
+std::optional<BmpSize> ProbeBmp(const std::uint8_t* data, std::size_t available, std::uint64_t size);
+
 // A bottom-up 24-bit BI_RGB file with a BITMAPINFOHEADER; empty for an empty image.
 std::vector<std::uint8_t> EncodeBmp24(const Image& image);
 

@@ -1,5 +1,6 @@
 #include "engines/services.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -21,6 +22,13 @@ std::optional<std::vector<std::uint8_t>> StdFileSource::ReadAll(const std::strin
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
   if (!file) return std::nullopt;
   std::vector<std::uint8_t> bytes;
+  // Room for the whole file at once where its size can be told: a picture of several megabytes
+  // is then not copied from one growing buffer to the next.
+  if (std::fseek(file.get(), 0, SEEK_END) == 0) {
+    const long size = std::ftell(file.get());
+    if (size > 0 && std::size_t(size) <= kMaxFileBytes) bytes.reserve(std::size_t(size));
+    std::rewind(file.get());
+  }
   std::uint8_t chunk[64 * 1024];
   while (true) {
     std::size_t n = std::fread(chunk, 1, sizeof chunk, file.get());
@@ -32,6 +40,20 @@ std::optional<std::vector<std::uint8_t>> StdFileSource::ReadAll(const std::strin
   }
   // A directory opens on some systems and then fails to read.
   if (std::ferror(file.get())) return std::nullopt;
+  return bytes;
+}
+
+std::optional<std::vector<std::uint8_t>> StdFileSource::ReadStart(const std::string& path, std::size_t most,
+                                                                  std::uint64_t& size) {
+  if (path.empty()) return std::nullopt;
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  if (!file || std::fseek(file.get(), 0, SEEK_END) != 0) return std::nullopt;
+  const long end = std::ftell(file.get());
+  if (end < 0 || std::size_t(end) > kMaxFileBytes) return std::nullopt;
+  std::rewind(file.get());
+  std::vector<std::uint8_t> bytes(std::min(most, std::size_t(end)));
+  if (!bytes.empty() && std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) return std::nullopt;
+  size = std::uint64_t(end);
   return bytes;
 }
 

@@ -26,6 +26,16 @@ class FileSource {
   // Whether `path` names a readable file. Asked before reading pictures that may or may not be
   // there; sources that can tell without reading the whole file should say so cheaply.
   virtual bool Exists(const std::string& path) { return ReadAll(path).has_value(); }
+  // The first `most` bytes of the file (all of a shorter one), its whole size in `size`; nothing
+  // when it cannot be read. Asked for a header; sources that can read part of a file should.
+  virtual std::optional<std::vector<std::uint8_t>> ReadStart(const std::string& path, std::size_t most,
+                                                             std::uint64_t& size) {
+    auto bytes = ReadAll(path);
+    if (!bytes) return bytes;
+    size = bytes->size();
+    if (bytes->size() > most) bytes->resize(most);
+    return bytes;
+  }
 };
 
 // Reads with the C library; hosts whose file names are not UTF-8 bytes supply their own.
@@ -33,6 +43,8 @@ class StdFileSource : public FileSource {
  public:
   std::optional<std::vector<std::uint8_t>> ReadAll(const std::string& path) override;
   bool Exists(const std::string& path) override;
+  std::optional<std::vector<std::uint8_t>> ReadStart(const std::string& path, std::size_t most,
+                                                     std::uint64_t& size) override;
 };
 
 class Presenter {

@@ -16,9 +16,11 @@ constexpr std::array<int32_t, 5> kAcceptedBits = {8, 15, 16, 24, 32};
 
 // Decoded twins and scaled pictures may hold this many bytes per byte of the output picture,
 // within these bounds: enough that a burst's sizes stay made, little enough that a 4K screen
-// stays well within a screen saver's means.
-constexpr std::int64_t kCacheBytesPerOutputByte = 4;
-constexpr std::int64_t kMinCacheBytes = std::int64_t(12) << 20;
+// stays well within a screen saver's means. Only what is drawn is decoded, and only the sizes
+// drawn are kept, so even within the least the show's pictures at 800 x 600 are made again from
+// their files (tens of kilobytes each) only now and then.
+constexpr double kCacheBytesPerOutputByte = 2.5;
+constexpr std::int64_t kMinCacheBytes = std::int64_t(4) << 20;
 constexpr std::int64_t kMaxCacheBytes = std::int64_t(40) << 20;
 // When the changed rectangles cover more than this share of the output, the whole picture is
 // composed at once: a few large rectangles cost more than one pass.
@@ -363,19 +365,18 @@ void SoftwareDisplay::DrawPicture(Bitmap& bitmap, std::int64_t x0, std::int64_t 
   if (visible.empty()) return;
   const std::int64_t width = x1 - x0, height = y1 - y0;
   const OwedFill owed = Owed();
-  Bitmap& source = bitmaps_->SourceAt(bitmap, scale_);
+  const double enlarged = std::max(double(width) / bitmap.width, double(height) / bitmap.height);
+  Bitmap& source = bitmaps_->SourceAt(bitmap, scale_, enlarged);
   if (width == source.width && height == source.height) {
     Composite(back_, bitmaps_->Pixels(source), x0, y0, owed, clip);
     return;
   }
-  if (width * height > bitmaps_->max_cached_pixels()) {
-    // Only the part on screen is made, so an absurd size costs no more than a screenful.
-    Picture part = bitmaps_->ScaledPart(source, width, height, visible.x - x0, visible.y - y0, visible.width,
-                                       visible.height);
-    Composite(back_, part, visible.x, visible.y, owed, clip);
-    return;
-  }
-  Composite(back_, bitmaps_->ScaledTo(source, width, height), x0, y0, owed, clip);
+  // Only the part on the output is made and kept, so a picture reaching far past the screen's
+  // edges (the scenery's side pieces, an absurd size) costs no more than a screenful.
+  const PixelRect shown = Intersect(x0, y0, x1, y1, Whole());
+  const Bitmap::Scaled& scaled =
+      bitmaps_->ScaledTo(source, width, height, shown.x - x0, shown.y - y0, shown.width, shown.height);
+  Composite(back_, scaled.picture, x0 + scaled.x, y0 + scaled.y, owed, clip);
 }
 
 PixelRect SoftwareDisplay::AreaOf(const DisplayOp& op, const std::optional<FontChoice>& font) const {
@@ -486,7 +487,8 @@ void SoftwareDisplay::Resize() {
 }
 
 std::int64_t SoftwareDisplay::CacheBudgetFor(std::int64_t output_pixels) {
-  return std::clamp(output_pixels * 4 * kCacheBytesPerOutputByte, kMinCacheBytes, kMaxCacheBytes);
+  const double output_bytes = double(output_pixels) * 4;
+  return std::clamp(std::int64_t(output_bytes * kCacheBytesPerOutputByte), kMinCacheBytes, kMaxCacheBytes);
 }
 
 std::int64_t SoftwareDisplay::OutputX(std::int64_t x) const {

@@ -42,8 +42,8 @@ class SoftwareDisplay : public DisplayEngine {
   static constexpr int kMaxFrames = 1024;
   // CreateSprite returns 0 (a harmless id) once this many exist.
   static constexpr int kMaxSprites = 1 << 20;
-  // Scaled pictures up to this many pixels are kept for reuse; larger drawn sizes are scaled
-  // afresh each draw, and then only their visible part.
+  // Scaled pictures are kept for reuse, only their part on the output, up to this many pixels
+  // or the output's size, whichever is larger.
   static constexpr std::int64_t kMaxCachedScaledPixels = BitmapCache::kMaxCachedScaledPixels;
 
   // Counters for tests and benchmarks.

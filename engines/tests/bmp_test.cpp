@@ -101,7 +101,11 @@ TEST(DecodeBmp, RejectsBadFiles) {
   for (const auto& c : cases) {
     BmpLayout s = c.base;
     c.damage(s);
-    EXPECT_FALSE(DecodeBmp(Build(s)).has_value()) << c.name;
+    const auto file = Build(s);
+    EXPECT_FALSE(DecodeBmp(file).has_value()) << c.name;
+    // the header alone refuses it too, but for run-length streams, which only decoding can judge
+    const auto probed = ProbeBmp(file.data(), file.size(), file.size());
+    EXPECT_TRUE(!probed || !probed->certain) << c.name;
   }
   const std::vector<std::uint8_t> not_bmp = {'B', 'A', 40, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0};
   EXPECT_FALSE(DecodeBmp(not_bmp).has_value());
@@ -109,6 +113,33 @@ TEST(DecodeBmp, RejectsBadFiles) {
   // the valid bases themselves decode, so each rejection above is down to its damage
   EXPECT_TRUE(DecodeBmp(Build(Valid8Bit())).has_value());
   EXPECT_TRUE(DecodeBmp(Build(ValidRle8())).has_value());
+}
+
+// From a file's first bytes and its size, the probe tells what decoding it would give: the size
+// of every variant (run-length ones marked uncertain), and nothing for a file cut short.
+TEST(ProbeBmp, AgreesWithTheDecoder) {
+  for (const auto& c : DecodeCases()) {
+    const auto file = Build(c.layout);
+    const auto probed = ProbeBmp(file.data(), file.size(), file.size());
+    ASSERT_TRUE(probed.has_value()) << c.name;
+    EXPECT_EQ(probed->width, c.expected.width) << c.name;
+    EXPECT_EQ(probed->height, c.expected.height) << c.name;
+    EXPECT_EQ(probed->certain, c.layout.compression != 1 && c.layout.compression != 2) << c.name;
+    for (std::size_t len = 0; len < file.size(); ++len) {
+      const auto cut = ProbeBmp(file.data(), len, len);
+      EXPECT_TRUE(!cut || !cut->certain) << c.name << " cut to " << len;
+    }
+  }
+  // a large file: its first bytes are enough, and its size decides
+  const auto big = EncodeBmp24(Image(300, 200, 0x123456));
+  ASSERT_GT(big.size(), kBmpProbeBytes);
+  const auto head = ProbeBmp(big.data(), kBmpProbeBytes, big.size());
+  ASSERT_TRUE(head.has_value());
+  EXPECT_EQ(head->width, 300);
+  EXPECT_EQ(head->height, 200);
+  EXPECT_TRUE(head->certain);
+  EXPECT_FALSE(ProbeBmp(big.data(), kBmpProbeBytes, big.size() - 1).has_value());
+  EXPECT_FALSE(ProbeBmp(nullptr, 0, 100).has_value());
 }
 
 TEST(DecodeBmp, AcceptsTheLargestAllowedSide) {

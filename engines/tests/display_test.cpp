@@ -485,12 +485,23 @@ TEST_F(DisplayTest, DelayRestartsAtEachFrameChange) {
 }
 
 TEST_F(DisplayTest, SharesDecodedBitmapsByPathAndKey) {
+  ASSERT_TRUE(display.OpenDisplay(8, 8, 16, ""));
   for (const char* name : {"01trailer.bmp", "02trailer.bmp", "03trailer.bmp"}) files.Add(name, Pattern(3, 6));
   const char* table[] = {"02trailer.bmp", "03trailer.bmp", "01trailer.bmp"};
-  for (int i = 0; i < 189; ++i) SpriteOf(table[i % 3]);
+  std::vector<SpriteId> ids;
+  for (int i = 0; i < 189; ++i) ids.push_back(SpriteOf(table[i % 3]));
+  EXPECT_EQ(files.reads["01trailer.bmp"], 1) << "read once, for its size";
+  EXPECT_EQ(display.GetWidth(ids[2]), 3);
+  EXPECT_EQ(display.stats().decodes, 0u) << "pixels are decoded when first drawn";
+  auto draw_all = [&] {
+    display.Fill(0);
+    for (SpriteId id : ids) display.Draw(id);
+    display.Flip();
+  };
+  draw_all();
   EXPECT_EQ(display.stats().decodes, 3u);
-  EXPECT_EQ(files.reads["01trailer.bmp"], 1);
-  SpriteOf("01trailer.bmp", kKeyTopLeft);  // another key is another picture
+  ids.push_back(SpriteOf("01trailer.bmp", kKeyTopLeft));  // another key is another picture
+  draw_all();
   EXPECT_EQ(display.stats().decodes, 4u);
   // a missing file is asked for again each time: it may appear later
   SpriteOf("missing.bmp");
@@ -501,7 +512,10 @@ TEST_F(DisplayTest, SharesDecodedBitmapsByPathAndKey) {
 TEST_F(DisplayTest, MissingOrBrokenFramesAreEmpty) {
   ASSERT_TRUE(display.OpenDisplay(4, 4, 16, ""));
   files.files["broken.bmp"] = {'B', 'M', 1, 2, 3};
-  for (const char* path : {"missing.bmp", "broken.bmp", ""}) {
+  // a sound header, but the rows end early: found out before any pixel is wanted
+  files.Add("truncated.bmp", Pattern(4, 4));
+  files.files["truncated.bmp"].resize(files.files["truncated.bmp"].size() - 5);
+  for (const char* path : {"missing.bmp", "broken.bmp", "truncated.bmp", ""}) {
     SpriteId id = SpriteOf(path, kKeyTopLeft);
     EXPECT_NE(id, 0);
     EXPECT_EQ(display.GetWidth(id), 0) << path;
@@ -665,7 +679,8 @@ TEST_F(DisplayTest, ScaledSizesAreKeptWithinBounds) {
   };
   for (const auto& c : cases) {
     SoftwareDisplay d(clock, files, presenter, nullptr);
-    ASSERT_TRUE(d.OpenDisplay(64, 64, 16, ""));
+    // large enough that every size drawn lies wholly on it: only the part on the output is kept
+    ASSERT_TRUE(d.OpenDisplay(1024, 1024, 16, ""));
     SpriteId id = d.CreateSprite();
     d.LoadFrame(id, 1, c.file, kKeyBlack);
     for (auto [w, h] : c.sizes) {
@@ -674,6 +689,43 @@ TEST_F(DisplayTest, ScaledSizesAreKeptWithinBounds) {
       d.Draw(id);
     }
     EXPECT_EQ(d.stats().scales, c.scales) << c.name;
+  }
+}
+
+// A scaled picture reaching past the output's edges: only its part on the output is made and
+// kept, and that part draws exactly as the same place of the whole picture does.
+TEST_F(DisplayTest, OnlyThePartOfAScaledPictureOnTheOutputIsKept) {
+  files.Add("p", Pattern(40, 30));
+  auto draw = [&](SoftwareDisplay& d, int x, int y) {
+    const SpriteId id = d.CreateSprite();
+    d.LoadFrame(id, 1, "p", kKeyBlack);
+    d.SetX(id, x);
+    d.SetY(id, y);
+    d.SetWidth(id, 400);
+    d.SetHeight(id, 300);
+    d.Fill(0);
+    d.Draw(id);
+    d.Flip();
+  };
+  SoftwareDisplay whole(clock, files, presenter, nullptr);
+  ASSERT_TRUE(whole.OpenDisplay(400, 300, 32, ""));
+  draw(whole, 0, 0);
+  const Image all = whole.back_buffer();
+  const std::pair<int, int> places[] = {{-150, -100}, {-350, -260}, {30, 20}, {-10, 250}};
+  for (const auto& [x, y] : places) {
+    SoftwareDisplay part(clock, files, presenter, nullptr);
+    ASSERT_TRUE(part.OpenDisplay(64, 48, 32, ""));
+    draw(part, x, y);
+    const Image& shown = part.back_buffer();
+    for (int py = 0; py < 48; ++py) {
+      for (int px = 0; px < 64; ++px) {
+        const int ax = px - x, ay = py - y;
+        const bool inside = ax >= 0 && ay >= 0 && ax < 400 && ay < 300;
+        ASSERT_EQ(shown.at(px, py), inside ? all.at(ax, ay) : 0u) << x << "," << y << " at " << px << "," << py;
+      }
+    }
+    // the file's pixels and at most a screenful scaled, not the 480 kB of the whole size
+    EXPECT_LT(part.cached_bytes(), 2 * (40 * 30 + 64 * 48) * 4) << x << "," << y;
   }
 }
 

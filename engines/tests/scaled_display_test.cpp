@@ -343,12 +343,20 @@ void WriteBmp(const fs::path& path, const Image& image) {
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-// Counts whole-file reads on the way to the disk.
+// Counts file reads, whole or of a header, on the way to the disk.
 struct CountingFiles : StdFileSource {
   std::map<std::string, int> reads;
   std::optional<std::vector<std::uint8_t>> ReadAll(const std::string& path) override {
-    ++reads[fs::path(path).lexically_normal().lexically_relative(fs::temp_directory_path().lexically_normal()).string()];
+    ++reads[Name(path)];
     return StdFileSource::ReadAll(path);
+  }
+  std::optional<std::vector<std::uint8_t>> ReadStart(const std::string& path, std::size_t most,
+                                                     std::uint64_t& size) override {
+    ++reads[Name(path)];
+    return StdFileSource::ReadStart(path, most, size);
+  }
+  static std::string Name(const std::string& path) {
+    return fs::path(path).lexically_normal().lexically_relative(fs::temp_directory_path().lexically_normal()).string();
   }
 };
 
@@ -410,6 +418,47 @@ TEST(ScaledArtTest, TwinsAreChosenForTheScale) {
     const fs::path name = dir.filename();
     EXPECT_EQ(files.reads.count((name / "3x" / "all.bmp").string()), c.all == kBlue ? 1u : 0u) << c.output;
     EXPECT_EQ(files.reads.count((name / "2x" / "all.bmp").string()), c.all == kGreen ? 1u : 0u) << c.output;
+  }
+  fs::remove_all(dir);
+}
+
+// On an output that enlarges the show, a sprite drawn smaller than its file is enlarged less:
+// the twin is chosen for the size it has on the output, and one drawn no larger than the 1x file
+// allows reads no twin at all.
+TEST(ScaledArtTest, TwinsAreChosenForTheDrawnSize) {
+  const fs::path dir = FixtureDir("drawn");
+  WriteBmp(dir / "all.bmp", Image(4, 4, kRed));
+  WriteBmp(dir / "2x" / "all.bmp", Image(8, 8, kGreen));
+  WriteBmp(dir / "3x" / "all.bmp", Image(12, 12, kBlue));
+  struct Case {
+    int size;  // drawn size, logical; the output enlarges 3 times
+    std::uint32_t colour;
+    const char* read;  // the twin read, if any
+  } cases[] = {
+      {4, kBlue, "3x"},   // 3 times the file
+      {2, kGreen, "2x"},  // 1.5 times
+      {1, kRed, ""},      // 0.75 times
+  };
+  for (const Case& c : cases) {
+    FakeClock clock;
+    CountingFiles files;
+    KeepingPresenter presenter;
+    SoftwareDisplay d(clock, files, presenter, nullptr);
+    ASSERT_TRUE(d.OpenDisplay(8, 8, 16, ""));
+    d.SetOutputSize(24, 24);
+    const SpriteId id = d.CreateSprite();
+    d.LoadFrame(id, 1, (dir / "all.bmp").string(), -3);
+    d.SetWidth(id, c.size);
+    d.SetHeight(id, c.size);
+    d.Fill(0);
+    d.Draw(id);
+    d.Flip();
+    EXPECT_EQ(presenter.last.at(1, 1), c.colour) << c.size;
+    const fs::path name = dir.filename();
+    for (const char* twin : {"2x", "3x"}) {
+      EXPECT_EQ(files.reads.count((name / twin / "all.bmp").string()), std::string(twin) == c.read ? 1u : 0u)
+          << c.size << " " << twin;
+    }
   }
   fs::remove_all(dir);
 }

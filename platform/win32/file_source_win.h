@@ -14,6 +14,8 @@ class WinFileSource : public FileSource {
   explicit WinFileSource(std::size_t limit = std::size_t{256} << 20) : limit_(limit) {}
   std::optional<std::vector<std::uint8_t>> ReadAll(const std::string& path) override;
   bool Exists(const std::string& path) override;
+  std::optional<std::vector<std::uint8_t>> ReadStart(const std::string& path, std::size_t most,
+                                                     std::uint64_t& size) override;
 
  private:
   std::size_t limit_;

@@ -1,5 +1,10 @@
 #include "platform/linux/sdl/sdl_output.h"
 
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
@@ -34,7 +39,18 @@ bool SoftwareWanted() {
 
 }  // namespace
 
+struct SdlOutput::XTarget {
+  Display* display = nullptr;
+  Window window = 0;
+  Visual* visual = nullptr;
+  int depth = 0;
+  GC gc = nullptr;
+};
+
+SdlOutput::SdlOutput() = default;
+
 SdlOutput::~SdlOutput() {
+  if (x_ && x_->gc) XFreeGC(x_->display, x_->gc);
   if (texture_) SDL_DestroyTexture(texture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   // A foreign window belongs to its owner; SDL only forgets it.
@@ -48,8 +64,16 @@ bool SdlOutput::Open(WindowKind kind, std::uint64_t foreign, int width, int heig
   if (foreign_) {
     window_ = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(foreign)));
   } else {
+    // On X a full-screen window is an undecorated one covering the screen that asks the window
+    // manager for the full-screen state before it is first shown. SDL's own full-screen mode
+    // would, on every showing, wait a tenth of a second for a window manager to move it (and
+    // without one, or with the window already in place, wait all of it) before the first
+    // picture could go up.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool on_x = driver && std::strcmp(driver, "x11") == 0;
     Uint32 flags = SDL_WINDOW_HIDDEN;
-    flags |= kind == WindowKind::kFullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : SDL_WINDOW_RESIZABLE;
+    if (kind != WindowKind::kFullScreen) flags |= SDL_WINDOW_RESIZABLE;
+    else flags |= on_x ? SDL_WINDOW_BORDERLESS : SDL_WINDOW_FULLSCREEN_DESKTOP;
     int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
     SDL_Rect bounds{};
     if (screen) bounds = *screen;
@@ -69,12 +93,14 @@ bool SdlOutput::Open(WindowKind kind, std::uint64_t foreign, int width, int heig
     error = SDL_GetError();
     return false;
   }
+  if (kind == WindowKind::kFullScreen && !(SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP))
+    AskForFullScreen();
   // A foreign window's visual is not ours to choose; its surface works with any.
   if (!foreign_ && !SoftwareWanted() && !OpenRenderer()) {
     if (renderer_) SDL_DestroyRenderer(renderer_);
     renderer_ = nullptr;
   }
-  if (!renderer_ && !SDL_GetWindowSurface(window_)) {
+  if (!renderer_ && !OpenXTarget() && !SDL_GetWindowSurface(window_)) {
     error = SDL_GetError();
     return false;
   }
@@ -91,10 +117,60 @@ bool SdlOutput::OpenRenderer() {
   return true;  // the texture is made at the first picture's size
 }
 
+// The state a window manager reads when the window is first mapped (a window manager following
+// the freedesktop.org rules; without one the window already covers the screen).
+void SdlOutput::AskForFullScreen() {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  Display* display = info.info.x11.display;
+  const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+  const Atom full_screen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+  XChangeProperty(display, info.info.x11.window, state, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&full_screen), 1);
+  XFlush(display);
+}
+
+// The picture's pixels are 0x00RRGGBB words in the machine's byte order: an X window whose
+// visual takes them as they are can be drawn straight from the picture.
+bool SdlOutput::OpenXTarget() {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  auto target = std::make_unique<XTarget>();
+  target->display = info.info.x11.display;
+  target->window = info.info.x11.window;
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(target->display, target->window, &attributes) || !attributes.visual) return false;
+  const Visual* v = attributes.visual;
+  // A direct-colour visual is drawn the same way as true colour (as SDL's own surface does). A
+  // 32-bit visual would take the pixels' empty top byte for a transparent alpha.
+  if ((v->c_class != TrueColor && v->c_class != DirectColor) || attributes.depth != 24 || v->red_mask != 0xFF0000 ||
+      v->green_mask != 0x00FF00 || v->blue_mask != 0x0000FF)
+    return false;
+  int formats = 0;
+  bool whole_words = false;
+  if (XPixmapFormatValues* list = XListPixmapFormats(target->display, &formats)) {
+    for (int i = 0; i < formats; ++i)
+      if (list[i].depth == attributes.depth) whole_words = list[i].bits_per_pixel == 32;
+    XFree(list);
+  }
+  if (!whole_words) return false;
+  target->visual = attributes.visual;
+  target->depth = attributes.depth;
+  target->gc = XCreateGC(target->display, target->window, 0, nullptr);
+  if (!target->gc) return false;
+  x_ = std::move(target);
+  return true;
+}
+
 void SdlOutput::PixelSize(int& width, int& height) const {
   width = height = 0;
   if (!window_) return;
-  if (renderer_) {
+  if (x_) {
+    // SDL follows the window's size from the server's notices.
+    SDL_GetWindowSize(window_, &width, &height);
+  } else if (renderer_) {
     SDL_GetRendererOutputSize(renderer_, &width, &height);
   } else if (SDL_Surface* surface = SDL_GetWindowSurface(window_)) {
     // The surface is what the pictures are copied into; SDL makes it anew at each new size.
@@ -116,7 +192,8 @@ void SdlOutput::Present(const Image& picture, const std::vector<PixelRect>& chan
     const int y1 = int(std::min<std::int64_t>(std::int64_t(r.y) + std::max(r.height, 0), picture.height));
     if (x1 > x0 && y1 > y0) parts.push_back({x0, y0, x1 - x0, y1 - y0});
   }
-  if (renderer_) PresentTexture(picture, parts);
+  if (x_) PresentX(picture, parts);
+  else if (renderer_) PresentTexture(picture, parts);
   else PresentSurface(picture, parts);
   if (presents_++ == 0) first_present_ms_ = MonotonicMs();
 }
@@ -179,7 +256,40 @@ void SdlOutput::PresentSurface(const Image& picture, const std::vector<SDL_Rect>
   SDL_FreeSurface(source);
 }
 
+void SdlOutput::PresentX(const Image& picture, const std::vector<SDL_Rect>& parts) {
+  int window_w = 0, window_h = 0;
+  SDL_GetWindowSize(window_, &window_w, &window_h);
+  const bool whole = !surface_ready_ || window_w != picture.width || window_h != picture.height;
+  if (!whole && parts.empty()) return;
+  // Only a description of the picture's memory: nothing is copied here.
+  XImage* image = XCreateImage(x_->display, x_->visual, unsigned(x_->depth), ZPixmap, 0,
+                               reinterpret_cast<char*>(const_cast<std::uint32_t*>(picture.pixels.data())),
+                               unsigned(picture.width), unsigned(picture.height), 32, picture.width * 4);
+  if (!image) return;
+  const int one = 1;
+  image->byte_order = *reinterpret_cast<const char*>(&one) == 1 ? LSBFirst : MSBFirst;
+  if (whole) {
+    // The window's contents are unknown: all of the picture goes, black where it does not reach.
+    XSetForeground(x_->display, x_->gc, BlackPixel(x_->display, DefaultScreen(x_->display)));
+    if (window_w > picture.width)
+      XFillRectangle(x_->display, x_->window, x_->gc, picture.width, 0, unsigned(window_w - picture.width),
+                     unsigned(std::max(window_h, 1)));
+    if (window_h > picture.height)
+      XFillRectangle(x_->display, x_->window, x_->gc, 0, picture.height, unsigned(picture.width),
+                     unsigned(window_h - picture.height));
+    XPutImage(x_->display, x_->window, x_->gc, image, 0, 0, 0, 0, unsigned(picture.width), unsigned(picture.height));
+    surface_ready_ = true;
+  } else {
+    for (const SDL_Rect& r : parts)
+      XPutImage(x_->display, x_->window, x_->gc, image, r.x, r.y, r.x, r.y, unsigned(r.w), unsigned(r.h));
+  }
+  image->data = nullptr;  // the picture's memory is not ours to free
+  XDestroyImage(image);
+  XFlush(x_->display);
+}
+
 std::string SdlOutput::path_name() const {
+  if (x_) return "x11";
   if (!renderer_) return "surface";
   SDL_RendererInfo info{};
   if (SDL_GetRendererInfo(renderer_, &info) != 0 || !info.name) return "renderer";

@@ -2,15 +2,17 @@
 // finished picture one pixel for one: the display composes at the window's own pixel size
 // (PixelSize), so nothing is scaled here. Only the rectangles that changed are copied.
 //
-// Two ways to the screen. With a graphics processor: a streaming texture of the window's size,
-// its changed parts updated each frame. Without one (Xvfb, a remote display, a foreign window
-// whose visual is not ours): the changed parts are blitted straight into the window's own
-// surface, and only they are sent to the X server (through shared memory).
+// Three ways to the screen. With a graphics processor: a streaming texture of the window's size,
+// its changed parts updated each frame. Without one (Xvfb, a remote display, a foreign window),
+// on an X window of the usual 24-bit true-colour kind: the changed parts are sent to the X server
+// straight from the picture, so no copy of the screen is kept beside it. Otherwise: they are
+// blitted into the window's own surface, and only they are sent to the X server.
 #pragma once
 
 #include <SDL.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,7 +25,7 @@ enum class WindowKind { kFullScreen, kWindowed, kForeign };
 
 class SdlOutput : public HostWindow, public Presenter {
  public:
-  SdlOutput() = default;
+  SdlOutput();
   SdlOutput(const SdlOutput&) = delete;
   SdlOutput& operator=(const SdlOutput&) = delete;
   ~SdlOutput() override;
@@ -56,9 +58,14 @@ class SdlOutput : public HostWindow, public Presenter {
 
  private:
   bool OpenRenderer();
+  void AskForFullScreen();
+  bool OpenXTarget();
+  void PresentX(const Image& picture, const std::vector<SDL_Rect>& parts);
   void PresentTexture(const Image& picture, const std::vector<SDL_Rect>& parts);
   void PresentSurface(const Image& picture, const std::vector<SDL_Rect>& parts);
 
+  struct XTarget;  // the X window drawn into directly, when that is possible
+  std::unique_ptr<XTarget> x_;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;  // null: the surface path
   SDL_Texture* texture_ = nullptr;

@@ -49,6 +49,23 @@ TEST_F(FileSourceTest, ReadsWholeFilesByUtf8Path) {
   EXPECT_EQ(large->size(), big.size());
 }
 
+// A header read: the file's first bytes and its whole size, however the two compare.
+TEST_F(FileSourceTest, ReadsTheStartOfAFileAndItsSize) {
+  WinFileSource files(1000);
+  const std::string bytes = "BM0123456789";
+  const std::string path = Write(u8"head \u00e9.bmp", bytes);
+  for (const std::size_t most : {std::size_t(0), std::size_t(4), bytes.size(), std::size_t(2048)}) {
+    std::uint64_t size = 0;
+    const auto got = files.ReadStart(path, most, size);
+    ASSERT_TRUE(got.has_value()) << most;
+    EXPECT_EQ(std::string(got->begin(), got->end()), bytes.substr(0, most)) << most;
+    EXPECT_EQ(size, bytes.size()) << most;
+  }
+  std::uint64_t size = 0;
+  EXPECT_FALSE(files.ReadStart(Write(u8"over_limit", std::string(1001, 'a')), 4, size).has_value());
+  EXPECT_FALSE(files.ReadStart(path + ".missing", 4, size).has_value());
+}
+
 TEST_F(FileSourceTest, UnreadablePathsGiveNothing) {
   WinFileSource files;
   const std::u8string dir = dir_.u8string();
