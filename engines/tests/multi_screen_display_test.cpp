@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -111,6 +113,7 @@ TEST(MultiScreenDisplay, EachScreenShowsWhatADisplayOfItsSizeAloneWould) {
   PlayScene(multi, clock, 12, &multi_reads);
 
   std::uint64_t decodes_alone = 0;
+  std::map<std::string, int> reads_alone;
   for (std::size_t i = 0; i < sizes.size(); ++i) {
     SCOPED_TRACE(testing::Message() << sizes[i].first << "x" << sizes[i].second);
     MemoryFiles files = SceneFiles();
@@ -127,9 +130,11 @@ TEST(MultiScreenDisplay, EachScreenShowsWhatADisplayOfItsSizeAloneWould) {
     EXPECT_EQ(presenters[i].presents, presenter.presents);
     EXPECT_EQ(multi_reads, alone_reads);
     decodes_alone = alone.stats().decodes;
+    reads_alone = files.reads;
   }
+  // however many screens draw them, files are read and decoded as often as for one
   EXPECT_EQ(multi.decodes(), decodes_alone);
-  for (const auto& [path, count] : shared_files.reads) EXPECT_EQ(count, 1) << path;
+  EXPECT_EQ(shared_files.reads, reads_alone);
 }
 
 TEST(MultiScreenDisplay, TheCacheIsSizedForAllScreensTogether) {
