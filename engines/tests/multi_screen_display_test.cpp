@@ -11,11 +11,13 @@
 
 #include "engines/multi_screen_display.h"
 #include "engines/software_display.h"
+#include "engines/tests/support/block_text.h"
 #include "engines/tests/support/memory_files.h"
 
 namespace lumivane {
 namespace {
 
+using test_support::BlockText;
 using test_support::MemoryFiles;
 
 struct SteppingClock : Clock {
@@ -29,27 +31,6 @@ struct KeepingPresenter : Presenter {
   void Present(const Image& picture, const std::vector<PixelRect>&) override {
     last = picture;
     ++presents;
-  }
-};
-
-// Solid blocks a quarter of the scaled size wide: enough to tell whether text was drawn at the
-// screen's own scale.
-struct BlockText : TextRasterizer {
-  int size = 0;
-  void SelectFont(const std::string&, int32_t points, int32_t, bool, bool, bool, double scale) override {
-    size = int(points * scale);
-  }
-  PixelRect TextExtent(const std::string& text, int32_t x, int32_t y) override {
-    return PixelRect{x, y, int32_t(text.size()) * std::max(size / 4, 1), size};
-  }
-  void RenderText(Image& target, const std::string& text, int32_t x, int32_t y, std::uint32_t pixel,
-                  const PixelRect& clip) override {
-    const PixelRect e = TextExtent(text, x, y);
-    for (int32_t ty = std::max({e.y, clip.y, 0}); ty < std::min({e.y + e.height, clip.y + clip.height, target.height}); ++ty) {
-      for (int32_t tx = std::max({e.x, clip.x, 0}); tx < std::min({e.x + e.width, clip.x + clip.width, target.width}); ++tx) {
-        target.at(tx, ty) = pixel;
-      }
-    }
   }
 };
 

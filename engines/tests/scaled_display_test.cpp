@@ -14,11 +14,13 @@
 
 #include "engines/bmp.h"
 #include "engines/software_display.h"
+#include "engines/tests/support/block_text.h"
 
 namespace lumivane {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::BlockText;
 
 constexpr std::uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kWhite = 0xFFFFFF, kMagenta = 0xFF00FF;
 constexpr int32_t kNoKey = -3;  // a negative key but the two codes: opaque
@@ -49,30 +51,6 @@ struct KeepingPresenter : Presenter {
     ++presents;
     last = picture;
     changed = rects;
-  }
-};
-
-// Draws each character as a solid block a quarter of the font size wide and the size high, at
-// the scaled size, and reports that extent: enough to follow text through changed rectangles.
-struct BlockText : TextRasterizer {
-  int size = 0;
-  void SelectFont(const std::string&, int32_t points, int32_t, bool, bool, bool, double scale) override {
-    size = int(points * scale);
-  }
-  PixelRect TextExtent(const std::string& text, int32_t x, int32_t y) override {
-    return PixelRect{x, y, int32_t(text.size()) * std::max(size / 4, 1), size};
-  }
-  void RenderText(Image& target, const std::string& text, int32_t x, int32_t y, std::uint32_t pixel,
-                  const PixelRect& clip) override {
-    const PixelRect e = TextExtent(text, x, y);
-    for (int32_t ty = std::max({e.y, clip.y, 0}); ty < std::min({e.y + e.height, clip.y + clip.height, target.height}); ++ty) {
-      for (int32_t tx = std::max({e.x, clip.x, 0}); tx < std::min({e.x + e.width, clip.x + clip.width, target.width}); ++tx) {
-        // half-covered blend at the block's edge columns, so partial redraws would show
-        const bool edge = tx == e.x || tx == e.x + e.width - 1;
-        std::uint32_t& d = target.at(tx, ty);
-        d = edge ? ((d >> 1) & 0x7F7F7F) + ((pixel >> 1) & 0x7F7F7F) : pixel;
-      }
-    }
   }
 };
 

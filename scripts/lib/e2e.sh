@@ -104,14 +104,21 @@ start_x() {  # screen geometry, e.g. 1024x768x24
   local geometry=$1 file="$e2e_work/xvfb.display"
   : >"$file"
   Xvfb -displayfd 3 -screen 0 "$geometry" -nolisten tcp 3>"$file" >"$e2e_work/xvfb.log" 2>&1 &
-  e2e_xvfb_pid=$!
+  await_x_server $! "$file" "Xvfb did not start (see $e2e_work/xvfb.log)"
+}
+
+# Waits for the X server just started (its pid, the file it writes its display number to) to
+# announce its display, then exports DISPLAY; the server is on the clean-up list.
+await_x_server() {  # pid, display file, message if it does not start
+  local file=$2
+  e2e_xvfb_pid=$1
   track "$e2e_xvfb_pid"
   x_announced() { [ -s "$file" ] || ! pid_alive "$e2e_xvfb_pid"; }
   wait_for 30 x_announced
   local n
   n=$(head -n 1 "$file" | tr -dc '0-9')
   if [ -z "$n" ] || ! pid_alive "$e2e_xvfb_pid"; then
-    abort "Xvfb did not start (see $e2e_work/xvfb.log)"
+    abort "$3"
   fi
   export DISPLAY=":$n"
 }
@@ -157,16 +164,7 @@ CONF
   : >"$file"
   Xorg -displayfd 3 -config "$conf" -logfile "$e2e_work/dummy-x.log" -noreset -nolisten tcp 3>"$file" \
     >"$e2e_work/dummy-x.out" 2>&1 &
-  e2e_xvfb_pid=$!
-  track "$e2e_xvfb_pid"
-  x_announced() { [ -s "$file" ] || ! pid_alive "$e2e_xvfb_pid"; }
-  wait_for 30 x_announced
-  local n
-  n=$(head -n 1 "$file" | tr -dc '0-9')
-  if [ -z "$n" ] || ! pid_alive "$e2e_xvfb_pid"; then
-    abort "the dummy X server did not start (see $e2e_work/dummy-x.log)"
-  fi
-  export DISPLAY=":$n"
+  await_x_server $! "$file" "the dummy X server did not start (see $e2e_work/dummy-x.log)"
   local i=0 x=0 args=() mode line
   for m in "$@"; do
     w=${m%x*} h=${m#*x}
