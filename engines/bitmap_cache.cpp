@@ -1,6 +1,7 @@
 #include "engines/bitmap_cache.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engines/bmp.h"
 
@@ -56,18 +57,18 @@ FrameLook FrameLookFor(int32_t key, std::uint32_t top_left_pixel) {
   return {FrameLook::Kind::kKeyed, transparent};
 }
 
-Picture PictureUnderKey(const Image& image, int32_t key) {
+Picture PictureUnderKey(Image image, int32_t key) {
   if (image.empty() || image.pixels.empty()) return {};
   const FrameLook look = FrameLookFor(key, image.at(0, 0));
   switch (look.kind) {
     case FrameLook::Kind::kLight:
-      return MakeLightPicture(image);
+      return MakeLightPicture(std::move(image));
     case FrameLook::Kind::kKeyed:
-      return MakePicture(image, {true, look.key_pixel});
+      return MakePicture(std::move(image), {true, look.key_pixel});
     case FrameLook::Kind::kOpaque:
       break;
   }
-  return MakePicture(image, {});
+  return MakePicture(std::move(image), {});
 }
 
 const Picture& Bitmap::SourceFor(std::int64_t width, std::int64_t height) {
@@ -93,7 +94,7 @@ namespace {
 Picture DecodeBytes(const std::vector<std::uint8_t>& bytes, int32_t key) {
   auto image = DecodeBmp(bytes);
   if (!image) return {};
-  return PictureUnderKey(*image, key);
+  return PictureUnderKey(std::move(*image), key);
 }
 
 }  // namespace

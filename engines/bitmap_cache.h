@@ -53,7 +53,7 @@ struct FrameLook {
 FrameLook FrameLookFor(int32_t key, std::uint32_t top_left_pixel);
 
 // `image` as a picture drawn under `key`.
-Picture PictureUnderKey(const Image& image, int32_t key);
+Picture PictureUnderKey(Image image, int32_t key);
 
 // One decoded file under one colour key. Its pixels never change once made, so a display list
 // may hold it to tell whether two frames draw the same.

@@ -57,11 +57,12 @@ struct Picture {
   }
 };
 
-// An opaque picture of `image` with the keyed colour made fully transparent.
-Picture MakePicture(const Image& image, TransparentColour key);
+// An opaque picture of `image` with the keyed colour made fully transparent. The picture takes
+// the image's pixels over: pass a decoded image by move, and no second copy is made.
+Picture MakePicture(Image image, TransparentColour key);
 // A picture of light: every pixel of `image` adds its colour to what is below; black adds
-// nothing and is transparent.
-Picture MakeLightPicture(const Image& image);
+// nothing and is transparent. Takes the pixels over, as MakePicture.
+Picture MakeLightPicture(Image image);
 
 // Fills in spans and row_first from the pixels.
 void BuildSpans(Picture& picture);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <bit>
 #include <cstring>
+#include <utility>
 
 #include "engines/picture.h"
 #include "engines/picture_kernels.h"
@@ -51,15 +52,27 @@ Simd ActiveSimd() { return std::min(SupportedOnce(), g_limit.load(std::memory_or
 
 void LimitSimd(Simd widest) { g_limit.store(widest, std::memory_order_relaxed); }
 
-Picture MakePicture(const Image& image, TransparentColour key) {
+namespace {
+
+// A picture with the image's size and pixels, or an empty one for an image short of pixels.
+Picture TakePixels(Image& image) {
   Picture p;
-  if (image.empty() || image.pixels.size() < std::size_t(image.width) * std::size_t(image.height)) return p;
+  const std::size_t count = std::size_t(image.width) * std::size_t(image.height);
+  if (image.empty() || image.pixels.size() < count) return p;
   p.width = image.width;
   p.height = image.height;
-  p.pixels.resize(std::size_t(image.width) * std::size_t(image.height));
-  for (std::size_t i = 0; i < p.pixels.size(); ++i) {
-    const std::uint32_t c = image.pixels[i] & 0xFFFFFF;
-    p.pixels[i] = key.enabled && c == key.pixel ? kTransparentPixel : c;
+  p.pixels = std::move(image.pixels);
+  p.pixels.resize(count);
+  return p;
+}
+
+}  // namespace
+
+Picture MakePicture(Image image, TransparentColour key) {
+  Picture p = TakePixels(image);
+  for (std::uint32_t& pixel : p.pixels) {
+    const std::uint32_t c = pixel & 0xFFFFFF;
+    pixel = key.enabled && c == key.pixel ? kTransparentPixel : c;
   }
   BuildSpans(p);
   return p;
@@ -75,14 +88,10 @@ void FillPixels(std::uint32_t* first, std::uint32_t* last, std::uint32_t pixel) 
   std::fill(first, last, pixel);
 }
 
-Picture MakeLightPicture(const Image& image) {
-  Picture p;
-  if (image.empty() || image.pixels.size() < std::size_t(image.width) * std::size_t(image.height)) return p;
-  p.width = image.width;
-  p.height = image.height;
-  p.pixels.resize(std::size_t(image.width) * std::size_t(image.height));
+Picture MakeLightPicture(Image image) {
+  Picture p = TakePixels(image);
   // covers nothing, gives its colour: black becomes kTransparentPixel by itself
-  for (std::size_t i = 0; i < p.pixels.size(); ++i) p.pixels[i] = kTransparentPixel | (image.pixels[i] & 0xFFFFFF);
+  for (std::uint32_t& pixel : p.pixels) pixel = kTransparentPixel | (pixel & 0xFFFFFF);
   BuildSpans(p);
   return p;
 }
