@@ -70,11 +70,25 @@ void DecodeAhead::Work() {
 
 void DecodeAhead::Do(std::size_t job) {
   if (job == 0) {
-    if (back_width_ > 0) back_ = Image(back_width_, back_height_, 0);
+    Image back = back_width_ > 0 ? Image(back_width_, back_height_, 0) : Image();
+    std::lock_guard lock(back_mutex_);
+    back_ = std::move(back);
+    back_done_ = true;
+    back_made_.notify_all();
     return;
   }
   Picture pixels;
   if (DecodeFile(files_, wanted_[job - 1].path, wanted_[job - 1].key, pixels)) decoded_[job] = std::move(pixels);
+}
+
+Image DecodeAhead::TakeBackBuffer() {
+  if (back_taken_) return Image();
+  back_taken_ = true;
+  std::size_t unclaimed = 0;
+  if (next_job_.compare_exchange_strong(unclaimed, 1)) Do(0);
+  std::unique_lock lock(back_mutex_);
+  back_made_.wait(lock, [this] { return back_done_; });
+  return std::move(back_);
 }
 
 DecodeAhead::Taken DecodeAhead::Take() {
@@ -83,7 +97,7 @@ DecodeAhead::Taken DecodeAhead::Take() {
   taken_ = true;
   Work();
   if (thread_.joinable()) thread_.join();
-  taken.back_buffer = std::move(back_);
+  taken.back_buffer = TakeBackBuffer();
   for (std::size_t i = 0; i < wanted_.size(); ++i) {
     if (decoded_[i + 1]) taken.pictures.push_back({wanted_[i], std::move(*decoded_[i + 1])});
   }

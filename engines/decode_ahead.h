@@ -5,8 +5,10 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -41,7 +43,7 @@ class DecodeAhead {
   };
   struct Taken {
     std::vector<Decoded> pictures;  // in the order asked for, but for files that cannot be read
-    Image back_buffer;              // black, of the size asked for; empty for 0 x 0
+    Image back_buffer;              // black, of the size asked for; empty for 0 x 0 or once taken
   };
 
   // Starts at once. `files` must allow reading from two threads at a time and outlive this.
@@ -51,6 +53,9 @@ class DecodeAhead {
   DecodeAhead(const DecodeAhead&) = delete;
   DecodeAhead& operator=(const DecodeAhead&) = delete;
 
+  // The back buffer alone, made here if the thread has not begun it, else waited for: it is
+  // wanted before the pictures are. Only the first call (of this and Take) gives it.
+  Image TakeBackBuffer();
   // Everything asked for: what the thread has made, what it is making (waited for) and, made here
   // and now, what it has not started; each file is read and decoded once, by one of the two.
   // Only the first call gives anything.
@@ -68,6 +73,10 @@ class DecodeAhead {
   // thread that claimed its job, and read only after both have finished
   std::vector<std::optional<Picture>> decoded_;
   Image back_;
+  std::mutex back_mutex_;
+  std::condition_variable back_made_;
+  bool back_done_ = false;
+  bool back_taken_ = false;
   std::atomic<std::size_t> next_job_{0};
   std::thread thread_;
   bool taken_ = false;

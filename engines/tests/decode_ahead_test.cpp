@@ -161,6 +161,27 @@ TEST(DecodeAhead, TakenWhileTheThreadIsBusyDecodesTheRestHereOnce) {
   EXPECT_NE(readers.at("light.bmp").front(), std::this_thread::get_id());
 }
 
+// The back buffer may be taken first, at once or once the thread is at work on the pictures;
+// the pictures follow with Take.
+TEST(DecodeAhead, TheBackBufferTakenBeforeThePictures) {
+  for (const bool thread_busy : {false, true}) {
+    SCOPED_TRACE(thread_busy ? "thread at work" : "at once");
+    Fixture f;
+    DecodeAhead ahead(f.files, f.wanted, 50, 3);
+    if (thread_busy) {
+      ASSERT_TRUE(f.files.AwaitReads(1));  // past the back buffer
+    }
+    const Image back = ahead.TakeBackBuffer();
+    ASSERT_EQ(back.pixels.size(), 150u);
+    EXPECT_EQ(back.width, 50);
+    EXPECT_TRUE(std::all_of(back.pixels.begin(), back.pixels.end(), [](std::uint32_t p) { return p == 0; }));
+    EXPECT_TRUE(ahead.TakeBackBuffer().empty()) << "given once";
+    const DecodeAhead::Taken taken = ahead.Take();
+    EXPECT_TRUE(taken.back_buffer.empty());
+    f.ExpectAsDecodedHere(taken);
+  }
+}
+
 TEST(DecodeAhead, LeftWithoutTakeEndsItsThread) {
   Fixture f;
   for (int i = 0; i < 20; ++i) {

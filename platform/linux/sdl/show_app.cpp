@@ -375,15 +375,9 @@ int RunSdlShow(const LinuxOptions& options, double started_ms) {
       display.AddScreen(*output, texts.back().get(), width, height);
       sizes.emplace_back(width, height);
     }
-    if (ahead) {
-      // Shared by every screen; the back buffer is the primary screen's, if its size came true.
-      DecodeAhead::Taken taken = ahead->Take();
-      ahead.reset();
-      for (DecodeAhead::Decoded& d : taken.pictures) {
-        display.screen(0).bitmap_cache().AdoptDecoded(d.file.path, d.file.key, std::move(d.pixels));
-      }
-      if (display.screen_count() > 0) display.screen(0).OfferBackBuffer(std::move(taken.back_buffer));
-    }
+    // The primary screen's back buffer, if its size came true; the pictures, shared by every
+    // screen, are taken after the load, which goes on meanwhile.
+    if (ahead) display.screen(0).OfferBackBuffer(ahead->TakeBackBuffer());
     Mixer mixer(files, kAudioRate, 2);
     SdlAudio audio;
     // Opened once the first picture is up: the sound device takes a while to open, and what the
@@ -400,6 +394,12 @@ int RunSdlShow(const LinuxOptions& options, double started_ms) {
     Show show(host, display, mixer, *store, random, assets);
     display.SetEventSink(&show);
     show.Load();
+    if (ahead) {
+      for (DecodeAhead::Decoded& d : ahead->Take().pictures) {
+        display.screen(0).bitmap_cache().AdoptDecoded(d.file.path, d.file.key, std::move(d.pixels));
+      }
+      ahead.reset();
+    }
 
     Stats stats;
     if (!host.end_requested()) {
