@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -380,9 +379,10 @@ int RunSdlShow(const LinuxOptions& options, double started_ms) {
     if (ahead) display.screen(0).OfferBackBuffer(ahead->TakeBackBuffer());
     Mixer mixer(files, kAudioRate, 2);
     SdlAudio audio;
-    // Opened once the first picture is up: the sound device takes a while to open, and what the
-    // show plays before then waits in the mixer.
-    auto open_sound = [&] {
+    // Once the first picture is up: pictures decoded ahead that it did not draw are let go, and
+    // the sound device, which takes a while to open, is opened (what the show plays before then
+    // waits in the mixer).
+    auto after_first_picture = [&] {
       display.screen(0).bitmap_cache().ForgetDecoded();
       if (options.PlaysSound() &&
           !audio.Open(kAudioRate, 2, [&mixer](std::int16_t* out, std::size_t frames) { mixer.Render(out, frames); })) {
@@ -405,7 +405,7 @@ int RunSdlShow(const LinuxOptions& options, double started_ms) {
     if (!host.end_requested()) {
       host.SetWindowVisible(true);
       host.SetScreenSaverRunning(true);
-      stats = EventLoop(show, display, windows, host, options.EndsOnInput(), std::move(sizes), open_sound).Run();
+      stats = EventLoop(show, display, windows, host, options.EndsOnInput(), std::move(sizes), after_first_picture).Run();
     }
     display.SetEventSink(nullptr);
     audio.Close();
