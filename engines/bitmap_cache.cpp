@@ -18,7 +18,8 @@ std::int64_t BytesOf(const Bitmap::Scaled& s) { return std::int64_t(s.picture.si
 
 std::size_t LastSeparator(const std::string& path) { return path.find_last_of("/\\"); }
 
-// "<dir>/<k>x/<name>" for "<dir>/<name>", with the separator the path uses.
+}  // namespace
+
 std::string TwinPath(const std::string& path, int factor) {
   const std::size_t sep = LastSeparator(path);
   const std::string folder = std::to_string(factor) + "x";
@@ -26,7 +27,6 @@ std::string TwinPath(const std::string& path, int factor) {
   return path.substr(0, sep + 1) + folder + path[sep] + path.substr(sep + 1);
 }
 
-// "<stem><suffix><ext>" for "<stem><ext>".
 std::string PiecePath(const std::string& path, const char* suffix) {
   const std::size_t sep = LastSeparator(path);
   const std::size_t dot = path.find_last_of('.');
@@ -34,8 +34,6 @@ std::string PiecePath(const std::string& path, const char* suffix) {
   if (!has_ext) return path + suffix;
   return path.substr(0, dot) + suffix + path.substr(dot);
 }
-
-}  // namespace
 
 std::uint32_t PixelFromRgb(Rgb colour) {
   const auto c = std::uint32_t(colour);
@@ -99,15 +97,50 @@ Picture DecodeBytes(const std::vector<std::uint8_t>& bytes, int32_t key) {
 
 }  // namespace
 
-bool BitmapCache::Decode(const std::string& path, int32_t key, Picture& out) {
-  auto bytes = files_.ReadAll(path);
+bool DecodeFile(FileSource& files, const std::string& path, int32_t key, Picture& out) {
+  auto bytes = files.ReadAll(path);
   if (!bytes) return false;
-  ++decodes_;
   out = DecodeBytes(*bytes, key);  // read, but not a picture: empty
   return true;
 }
 
+bool BitmapCache::TakeAdopted(const std::string& file, int32_t key, Picture& out) {
+  auto it = adopted_.find(std::make_pair(file, key));
+  if (it == adopted_.end()) return false;
+  out = std::move(it->second);
+  adopted_.erase(it);
+  ++decodes_;  // decoded ahead, but decoded all the same
+  return true;
+}
+
+bool BitmapCache::Decode(const std::string& path, int32_t key, Picture& out) {
+  if (TakeAdopted(path, key, out)) return true;
+  if (!DecodeFile(files_, path, key, out)) return false;
+  ++decodes_;
+  return true;
+}
+
+void BitmapCache::AdoptDecoded(const std::string& file, int32_t key, Picture pixels) {
+  adopted_[std::make_pair(file, key)] = std::move(pixels);
+}
+
+void BitmapCache::ForgetDecoded() { adopted_.clear(); }
+
 bool BitmapCache::Probe(const std::string& file, int32_t key, Bitmap& bitmap, bool decode) {
+  if (Picture adopted; TakeAdopted(file, key, adopted)) {
+    // Its size is the decoded picture's; one that held no whole picture leaves the bitmap empty,
+    // as decoding it here would.
+    if (adopted.empty()) return true;
+    MakeRoom(std::int64_t(adopted.size_bytes()));
+    held_bytes_ += std::int64_t(adopted.size_bytes());
+    bitmap.last_use = use_counter_;
+    bitmap.width = adopted.width;
+    bitmap.height = adopted.height;
+    bitmap.natural = std::move(adopted);
+    bitmap.file = file;
+    bitmap.key = key;
+    return true;
+  }
   std::uint64_t file_size = 0;
   auto bytes = decode ? files_.ReadAll(file) : files_.ReadStart(file, kBmpProbeBytes, file_size);
   if (!bytes) return false;
@@ -161,26 +194,20 @@ const Picture& BitmapCache::Pixels(Bitmap& bitmap) {
 
 Bitmap& BitmapCache::SourceAt(Bitmap& bitmap, double scale, double enlarged) {
   ++use_counter_;
-  if (bitmap.path.empty() || !(scale > kTwinReach) || !(enlarged > kTwinReach)) return bitmap;
-  const double wanted = enlarged / kTwinReach;
-  auto present = [&](Bitmap::Twin& twin) {
+  if (bitmap.path.empty()) return bitmap;
+  auto twin_of = [&](int factor) -> Bitmap::Twin& {
+    return *std::find_if(bitmap.twins.begin(), bitmap.twins.end(), [&](const Bitmap::Twin& t) { return t.factor == factor; });
+  };
+  const int factor = TwinFactorFor(scale, enlarged, [&](int k) {
+    Bitmap::Twin& twin = twin_of(k);
     if (twin.state == Bitmap::Twin::State::kUnknown) {
       twin.state = files_.Exists(TwinPath(bitmap.path, twin.factor)) ? Bitmap::Twin::State::kPresent
                                                                      : Bitmap::Twin::State::kAbsent;
     }
     return twin.state == Bitmap::Twin::State::kPresent;
-  };
-  Bitmap::Twin* chosen = nullptr;
-  for (Bitmap::Twin& twin : bitmap.twins) {
-    if (twin.factor >= wanted && present(twin)) {
-      chosen = &twin;
-      break;
-    }
-  }
-  for (auto it = bitmap.twins.rbegin(); chosen == nullptr && it != bitmap.twins.rend(); ++it) {
-    if (present(*it)) chosen = &*it;
-  }
-  if (chosen == nullptr) return bitmap;
+  });
+  if (factor == 1) return bitmap;
+  Bitmap::Twin* chosen = &twin_of(factor);
   if (!chosen->bitmap) {
     auto twin = std::make_unique<Bitmap>();
     // chosen to be drawn from now: decoded at once
@@ -203,9 +230,10 @@ void BitmapCache::FindPieces(Bitmap& bitmap) {
     auto found = Acquire(path, bitmap.key);
     return found->width == 0 ? nullptr : found;
   };
-  bitmap.left = piece("-left");
-  bitmap.right = piece("-right");
-  bitmap.below = piece("-below");
+  static_assert(std::size(kPieceSuffixes) == 3, "a bitmap holds a left, a right and a lower piece");
+  bitmap.left = piece(kPieceSuffixes[0]);
+  bitmap.right = piece(kPieceSuffixes[1]);
+  bitmap.below = piece(kPieceSuffixes[2]);
 }
 
 void BitmapCache::SetBudget(std::int64_t bytes) {

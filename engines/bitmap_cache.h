@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -55,6 +56,21 @@ FrameLook FrameLookFor(int32_t key, std::uint32_t top_left_pixel);
 // `image` as a picture drawn under `key`.
 Picture PictureUnderKey(Image image, int32_t key);
 
+// The twin of `path` made `factor` times its size: "<dir>/<factor>x/<name>" for "<dir>/<name>",
+// with the separator the path uses.
+std::string TwinPath(const std::string& path, int factor);
+// A panorama piece of `path`: "<stem><suffix><ext>" for "<stem><ext>".
+std::string PiecePath(const std::string& path, const char* suffix);
+// The pieces a picture may have, looked for beside it in this order.
+inline constexpr const char* kPieceSuffixes[] = {"-left", "-right", "-below"};
+// The sizes a twin may have, smallest first.
+inline constexpr int kTwinFactors[] = {2, 3};
+
+// Reads `path` and decodes it under `key`, outside any cache: false when it cannot be read; a file
+// that is read but holds no whole picture gives an empty `out`. Touches nothing but `files`, so it
+// may run on any thread when `files` may.
+bool DecodeFile(FileSource& files, const std::string& path, int32_t key, Picture& out);
+
 // One decoded file under one colour key. Its pixels never change once made, so a display list
 // may hold it to tell whether two frames draw the same.
 struct Bitmap {
@@ -87,7 +103,7 @@ struct Bitmap {
   // Where the file came from, for its twins and pieces; empty for a twin itself.
   std::string path;
   int32_t key = 0;
-  std::array<Twin, 2> twins{Twin(2), Twin(3)};
+  std::array<Twin, std::size(kTwinFactors)> twins{Twin(kTwinFactors[0]), Twin(kTwinFactors[1])};
   // Panorama pieces: "<stem>-left<ext>" and so on beside the file; looked for at the first draw.
   bool pieces_known = false;
   std::shared_ptr<Bitmap> left, right, below;
@@ -127,6 +143,14 @@ class BitmapCache {
   // Looks for the panorama pieces of `bitmap` once.
   void FindPieces(Bitmap& bitmap);
 
+  // Pixels of `file` under `key` decoded elsewhere (DecodeFile, on another thread, before the
+  // cache was wanted): used instead of decoding the file when the cache first needs it. They are
+  // outside the budget until then.
+  void AdoptDecoded(const std::string& file, int32_t key, Picture pixels);
+  // Gives up the adopted pixels not used so far.
+  void ForgetDecoded();
+  std::size_t adopted_count() const { return adopted_.size(); }
+
   // The part at (part_x, part_y), part_width x part_height (within [0, width) x [0, height), at
   // most max_cached_pixels()) of `bitmap` at width x height, from the parts kept for it or scaled
   // now: the entry returned covers at least that part. The least recently used sizes make room.
@@ -146,6 +170,8 @@ class BitmapCache {
 
  private:
   bool Decode(const std::string& path, int32_t key, Picture& out);
+  // Moves the pixels adopted for `file` under `key` into `out`; false when there are none.
+  bool TakeAdopted(const std::string& file, int32_t key, Picture& out);
   // Reads `file` for the size of its picture, and with `decode` its pixels too; false when it
   // cannot be read. A file that is read but holds no picture leaves `bitmap` empty.
   bool Probe(const std::string& file, int32_t key, Bitmap& bitmap, bool decode);
@@ -155,6 +181,7 @@ class BitmapCache {
 
   FileSource& files_;
   std::map<std::pair<std::string, int32_t>, std::shared_ptr<Bitmap>> bitmaps_;
+  std::map<std::pair<std::string, int32_t>, Picture> adopted_;
   std::uint64_t use_counter_ = 0;
   std::uint64_t decodes_ = 0;
   std::uint64_t scales_ = 0;
@@ -162,5 +189,23 @@ class BitmapCache {
   std::int64_t budget_ = std::int64_t(64) << 20;
   std::int64_t held_bytes_ = 0;
 };
+
+// Which twin a picture is drawn from when the output enlarges the show by `scale` and the picture
+// is drawn `enlarged` times its own size there (see BitmapCache::SourceAt): a factor of
+// kTwinFactors, or 1 for the picture itself. `present(k)` tells whether the twin of factor k is
+// there; it is asked only about the twins that could be chosen, smallest first.
+template <typename Present>
+int TwinFactorFor(double scale, double enlarged, Present&& present) {
+  if (!(scale > BitmapCache::kTwinReach) || !(enlarged > BitmapCache::kTwinReach)) return 1;
+  const double wanted = enlarged / BitmapCache::kTwinReach;
+  for (const int k : kTwinFactors) {
+    if (k >= wanted && present(k)) return k;
+  }
+  // none large enough: the largest there is
+  for (auto it = std::rbegin(kTwinFactors); it != std::rend(kTwinFactors); ++it) {
+    if (present(*it)) return *it;
+  }
+  return 1;
+}
 
 }  // namespace lumivane

@@ -2,6 +2,7 @@
 // horizontally filtered source rows.
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 #include "engines/picture.h"
 #include "engines/picture_kernels.h"
@@ -11,6 +12,10 @@ namespace lumivane {
 using namespace picture_kernels;
 
 namespace {
+
+// Regions of at least this many pixels are made on two threads: below it, starting a thread costs
+// a fair share of the work saved.
+constexpr std::int64_t kSplitPixels = std::int64_t(1) << 20;
 
 // Shrinking: each destination pixel averages the source interval it covers, weighted by overlap.
 // Enlarging: bilinear between the two nearest source centres, clamped at the edges.
@@ -74,23 +79,10 @@ AxisTaps MakeAxisTaps(int source_size, std::int64_t dst_size, std::int64_t first
   return out;
 }
 
-}  // namespace
-
-Picture ScaleRegion(const Picture& source, std::int64_t dst_width, std::int64_t dst_height,
-                    std::int64_t region_x, std::int64_t region_y, int region_width, int region_height) {
-  Picture out;
-  if (source.empty() || source.pixels.size() < std::size_t(source.width) * std::size_t(source.height) ||
-      dst_width <= 0 || dst_height <= 0 || region_width <= 0 || region_height <= 0 || region_x < 0 ||
-      region_y < 0 || region_x + region_width > dst_width || region_y + region_height > dst_height) {
-    return out;
-  }
-  const ScaleKernels kernels = ScaleKernelsFor(ActiveSimd());
-  const AxisTaps h = MakeAxisTaps(source.width, dst_width, region_x, region_width);
-  const AxisTaps v = MakeAxisTaps(source.height, dst_height, region_y, region_height);
-  out.width = region_width;
-  out.height = region_height;
-  out.pixels.resize(std::size_t(region_width) * std::size_t(region_height));
-
+// Rows [first_row, end_row) of `out` (the region, its size set) from `source`.
+void ScaleRows(const Picture& source, const AxisTaps& h, const AxisTaps& v, const ScaleKernels& kernels,
+               int first_row, int end_row, Picture& out) {
+  const int region_width = out.width;
   // a source narrower than the taps is read through a copy padded with (zero-weight) pixels
   const bool pad = h.taps > source.width;
   std::vector<std::uint32_t> padded(pad ? std::size_t(source.width) + std::size_t(h.taps) : 0, kTransparentPixel);
@@ -102,7 +94,7 @@ Picture ScaleRegion(const Picture& source, std::int64_t dst_width, std::int64_t 
   int window_first = 0;
   int window_rows = 0;
   std::vector<const std::int16_t*> tap_rows(std::size_t(v.taps));
-  for (int y = 0; y < region_height; ++y) {
+  for (int y = first_row; y < end_row; ++y) {
     const int first = v.start[std::size_t(y)];
     const int last = std::min(first + v.taps, source.height) - 1;  // taps past the end weigh nothing
     if (first > window_first) {
@@ -128,6 +120,37 @@ Picture ScaleRegion(const Picture& source, std::int64_t dst_width, std::int64_t 
     }
     kernels.finish_row(tap_rows.data(), &v.weight[std::size_t(y) * std::size_t(v.taps)], v.taps, region_width,
                        &out.pixels[std::size_t(y) * std::size_t(region_width)]);
+  }
+}
+
+}  // namespace
+
+Picture ScaleRegion(const Picture& source, std::int64_t dst_width, std::int64_t dst_height,
+                    std::int64_t region_x, std::int64_t region_y, int region_width, int region_height) {
+  Picture out;
+  if (source.empty() || source.pixels.size() < std::size_t(source.width) * std::size_t(source.height) ||
+      dst_width <= 0 || dst_height <= 0 || region_width <= 0 || region_height <= 0 || region_x < 0 ||
+      region_y < 0 || region_x + region_width > dst_width || region_y + region_height > dst_height) {
+    return out;
+  }
+  const ScaleKernels kernels = ScaleKernelsFor(ActiveSimd());
+  const AxisTaps h = MakeAxisTaps(source.width, dst_width, region_x, region_width);
+  const AxisTaps v = MakeAxisTaps(source.height, dst_height, region_y, region_height);
+  out.width = region_width;
+  out.height = region_height;
+  out.pixels.resize(std::size_t(region_width) * std::size_t(region_height));
+
+  // A large region is made in two halves at once. Each half slides its own window of filtered
+  // rows, and every row is computed from the same taps and weights whichever half makes it, so
+  // the halves join into exactly the picture one pass would make.
+  const std::int64_t pixels = std::int64_t(region_width) * region_height;
+  if (pixels >= kSplitPixels && region_height >= 2) {
+    const int middle = region_height / 2;
+    std::thread upper([&] { ScaleRows(source, h, v, kernels, 0, middle, out); });
+    ScaleRows(source, h, v, kernels, middle, region_height, out);
+    upper.join();
+  } else {
+    ScaleRows(source, h, v, kernels, 0, region_height, out);
   }
   BuildSpans(out);
   return out;

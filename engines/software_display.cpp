@@ -472,14 +472,24 @@ void SoftwareDisplay::SetOutputSize(int32_t width, int32_t height) {
   must_present_ = true;
 }
 
+double SoftwareDisplay::ScaleFor(int32_t width, int32_t height, int32_t logical_width, int32_t logical_height) {
+  if (width == logical_width && height == logical_height) return 1.0;
+  return std::min(double(width) / logical_width, double(height) / logical_height);
+}
+
+void SoftwareDisplay::OfferBackBuffer(Image black) { offered_back_ = std::move(black); }
+
 void SoftwareDisplay::Resize() {
   const int32_t w = output_width_ > 0 ? output_width_ : logical_width_;
   const int32_t h = output_height_ > 0 ? output_height_ : logical_height_;
-  scale_ = std::min(double(w) / logical_width_, double(h) / logical_height_);
-  if (w == logical_width_ && h == logical_height_) scale_ = 1.0;
+  scale_ = ScaleFor(w, h, logical_width_, logical_height_);
   origin_x_ = (w - logical_width_ * scale_) / 2;
   origin_y_ = (h - logical_height_ * scale_) / 2;
-  back_ = Image(w, h, 0);
+  Image offered = std::move(offered_back_);
+  offered_back_ = Image();
+  // Not looked through for black: that would cost about what making it does.
+  const bool fits = offered.width == w && offered.height == h && offered.pixels.size() == std::size_t(w) * std::size_t(h);
+  back_ = fits ? std::move(offered) : Image(w, h, 0);
   owed_rows_.assign(std::size_t(h), 0);
   fill_owed_ = false;
   bitmaps_->SetMaxCachedPixels(std::int64_t(w) * h);

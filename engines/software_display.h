@@ -115,6 +115,14 @@ class SoftwareDisplay : public DisplayEngine {
   void SetOutputSize(int32_t width, int32_t height);
   // Output pixels per logical pixel, and where the logical display's top-left corner lands.
   double scale() const { return scale_; }
+  // The scale a logical display of logical_width x logical_height gets on an output of width x
+  // height pixels: the largest that fits it whole, exactly 1 where the sizes are equal.
+  static double ScaleFor(int32_t width, int32_t height, int32_t logical_width, int32_t logical_height);
+  // A picture for the next back buffer, made ahead (it takes a while at large sizes); every pixel
+  // must be 0 (black). Used when the back buffer next made has its size, else let go then.
+  void OfferBackBuffer(Image black);
+  // The bitmap cache this display draws from (shared with other screens).
+  BitmapCache& bitmap_cache() { return *bitmaps_; }
   double origin_x() const { return origin_x_; }
   double origin_y() const { return origin_y_; }
   // The output pixel edge of a logical column or row edge. A logical span [a, b) covers output
@@ -198,6 +206,7 @@ class SoftwareDisplay : public DisplayEngine {
   // A composed fill only records its colour; a row is filled when something is first drawn on
   // it, or at the latest when the picture is handed on.
   mutable Image back_;
+  Image offered_back_;  // see OfferBackBuffer
   mutable std::vector<std::uint8_t> owed_rows_;  // one per back-buffer row: non-zero while its fill is owed
   mutable bool fill_owed_ = false;
   mutable std::uint32_t fill_pixel_ = 0;

@@ -11,6 +11,20 @@ constexpr char kDisplayFailedText[] =
     "This program requires that you use a monitor that is capable of displaying 64K colors.";
 constexpr char kDisplayFailedTitle[] = "Error opening Direct Draw!";
 constexpr char kDefaultLogo[] = "Default";
+constexpr char kSceneryFile[] = "bg.bmp";
+constexpr int32_t kSceneryKey = kKeyBlack;
+constexpr int32_t kOverlayKey = kKeyTopLeft;
+
+struct FlagRow {
+  SpriteId ShowState::*field;
+  int first_frame;
+  int x;
+};
+// The right flag starts two frames on so the pair wave out of step.
+constexpr FlagRow kFlags[] = {
+    {&ShowState::left_flag_sprite, 1, 2},
+    {&ShowState::right_flag_sprite, 3, 720},
+};
 
 // "LV07.BMP" for frame 1, "LV07b.BMP" … "LV07f.BMP" for frames 2 to 6.
 std::string BurstFile(int file_number, int frame) {
@@ -41,7 +55,7 @@ void Show::CreateSprites() {
   }
 
   s_.background_sprite = display_.CreateSprite();
-  display_.LoadFrame(s_.background_sprite, 1, asset_folder_ + "bg.bmp", kKeyBlack);
+  display_.LoadFrame(s_.background_sprite, 1, asset_folder_ + kSceneryFile, kSceneryKey);
   display_.SetX(s_.background_sprite, 0);
   display_.SetY(s_.background_sprite, 200);
 
@@ -84,21 +98,11 @@ void Show::BuildTrailers() {
 }
 
 void Show::BuildFlagsAndLogo() {
-  struct FlagRow {
-    SpriteId ShowState::*field;
-    int first_frame;
-    int x;
-  };
-  // The right flag starts two frames on so the pair wave out of step.
-  static constexpr FlagRow kFlags[] = {
-      {&ShowState::left_flag_sprite, 1, 2},
-      {&ShowState::right_flag_sprite, 3, 720},
-  };
   for (const auto& flag : kFlags) {
     SpriteId& sprite = s_.*flag.field;
     sprite = display_.CreateSprite();
     for (int frame = 1; frame <= tables::kFlagFrames; ++frame) {
-      display_.LoadFrame(sprite, frame, asset_folder_ + NumberedFile("wavyflag", frame), kKeyTopLeft);
+      display_.LoadFrame(sprite, frame, asset_folder_ + NumberedFile("wavyflag", frame), kOverlayKey);
     }
     display_.SetFrameDelay(sprite, tables::kFlagDelay);
     display_.SetFrame(sprite, flag.first_frame);
@@ -109,18 +113,32 @@ void Show::BuildFlagsAndLogo() {
   s_.logo_sprite = display_.CreateSprite();
   if (settings_.LogoName == kDefaultLogo) {
     for (int frame = 1; frame <= tables::kBannerFrames; ++frame) {
-      display_.LoadFrame(s_.logo_sprite, frame, asset_folder_ + NumberedFile("Sarvel", frame),
-                         kKeyTopLeft);
+      display_.LoadFrame(s_.logo_sprite, frame, asset_folder_ + NumberedFile("Sarvel", frame), kOverlayKey);
     }
     display_.SetFrameDelay(s_.logo_sprite, tables::kBannerDelay);
     display_.SetFrame(s_.logo_sprite, 1);
   } else {
     // The user's own picture: a complete path, not inside the asset folder. On a black ground
     // it is drawn as light, on any other its corner colour is cut out (see ColourKey).
-    display_.LoadFrame(s_.logo_sprite, 1, settings_.LogoName, kKeyTopLeft);
+    display_.LoadFrame(s_.logo_sprite, 1, settings_.LogoName, kOverlayKey);
   }
   display_.SetX(s_.logo_sprite, 310);
   display_.SetY(s_.logo_sprite, 500);
+}
+
+std::vector<Show::PictureFile> Show::FirstFrameScenery(const ShowSettings& settings, const std::string& asset_folder) {
+  // What OnFrame draws before any shell is launched, in the frames BuildFlagsAndLogo sets.
+  std::vector<PictureFile> files{{asset_folder + kSceneryFile, kSceneryKey}};
+  if (settings.FlagsWavy == 1) {
+    for (const auto& flag : kFlags) {
+      files.push_back({asset_folder + NumberedFile("wavyflag", flag.first_frame), kOverlayKey});
+    }
+  }
+  if (settings.FlagsLogo == 1) {
+    files.push_back({settings.LogoName == kDefaultLogo ? asset_folder + NumberedFile("Sarvel", 1) : settings.LogoName,
+                     kOverlayKey});
+  }
+  return files;
 }
 
 }  // namespace lumivane

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engines/display_engine.h"
 #include "engines/sound_engine.h"
@@ -30,6 +31,17 @@ class Show : public DrivenShow {
   // sound buffers. When the display cannot be opened the message is shown and the load ends the
   // show (ended() is then true on return).
   void Load();
+  // A picture file and the colour key it is loaded under.
+  struct PictureFile {
+    std::string path;
+    std::int32_t key = 0;
+    bool operator==(const PictureFile&) const = default;
+  };
+  // The pictures the first frame draws, each at its own size (the scenery, and the flags and the
+  // logo as `settings` shows them), when it follows the load within the flags' frame delay, as a
+  // host's first frame does: what a host may decode while it is still starting up.
+  static std::vector<PictureFile> FirstFrameScenery(const ShowSettings& settings, const std::string& asset_folder);
+
   // The two one-second timers: the start-up timer (clock, staggered start, sound cut-off) and
   // the launch timer.
   void SecondTick() override;

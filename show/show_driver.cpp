@@ -7,9 +7,9 @@ namespace lumivane {
 BeatGrid::BeatGrid(int per_second, int catch_up)
     : per_second_(std::clamp(per_second, 1, 1000)), catch_up_(std::max(catch_up, 0)) {}
 
-void BeatGrid::Start(DriverMs now) {
+void BeatGrid::Start(DriverMs now, bool first_beat_now) {
   base_ = now;
-  beat_ = 1;
+  beat_ = first_beat_now ? 0 : 1;
 }
 
 void BeatGrid::Advance(DriverMs now) {
@@ -27,8 +27,8 @@ void BeatGrid::Advance(DriverMs now) {
 ShowDriver::ShowDriver(DrivenShow& show, int frames_per_second)
     : show_(show), frame_grid_(frames_per_second, kFrameCatchUp), second_grid_(1, 0) {}
 
-void ShowDriver::Start(DriverMs now, std::optional<ScreenPoint> pointer) {
-  frame_grid_.Start(now);
+void ShowDriver::Start(DriverMs now, std::optional<ScreenPoint> pointer, bool first_frame_now) {
+  frame_grid_.Start(now, first_frame_now);
   second_grid_.Start(now);
   pointer_ = pointer;
   input_.clear();

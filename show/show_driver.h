@@ -39,7 +39,8 @@ class BeatGrid {
  public:
   BeatGrid(int per_second, int catch_up);
 
-  void Start(DriverMs now);
+  // The first beat falls one period after `now`, or at `now` itself with `first_beat_now`.
+  void Start(DriverMs now, bool first_beat_now = false);
   DriverMs next() const { return Deadline(beat_); }
   bool Due(DriverMs now) const { return now >= next(); }
   // Called after the beat ran at `now`.
@@ -68,8 +69,10 @@ class ShowDriver {
 
   // The show starts: the frame grid and the timers begin at `now`. `pointer` is where the
   // pointer is at that moment, so the first real movement already counts; without it (the system
-  // cannot tell) the first position reported only becomes the reference.
-  void Start(DriverMs now, std::optional<ScreenPoint> pointer);
+  // cannot tell) the first position reported only becomes the reference. The first frame is due
+  // one frame period after `now`, or at once with `first_frame_now` (a host whose start-up is
+  // timed to its first picture).
+  void Start(DriverMs now, std::optional<ScreenPoint> pointer, bool first_frame_now = false);
   bool started() const { return started_; }
 
   // Input as it arrives, stamped with the host's clock; delivered by the next Advance. Input

@@ -1334,6 +1334,48 @@ TEST(PictureTest, ScalingIsWithinOneOfExactArithmetic) {
   }
 }
 
+// Regions of a million pixels and more are made in two halves on two threads; the rows must be
+// exactly those of regions small enough to be made in one pass (strips of the same scaled size).
+TEST(PictureTest, LargeRegionsMadeInHalvesEqualOnePass) {
+  KernelPaths kernels;
+  struct Case {
+    int src_w, src_h;
+    std::int64_t w, h;            // the whole scaled size
+    std::int64_t rx, ry, rw, rh;  // the region made of it, at least a million pixels
+  };
+  const Case cases[] = {
+      {300, 250, 1200, 1000, 0, 0, 1200, 1000},        // enlarge
+      {2100, 1700, 1050, 1000, 0, 0, 1050, 1000},      // shrink
+      {64, 48, 6000, 4500, 1000, 700, 1100, 1000},     // a window into a huge enlargement
+      {800, 400, 2880, 1440, 7, 3, 1031, 1019},        // an odd number of rows, off the corner
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.src_w) + "x" + std::to_string(c.src_h) + " to " + std::to_string(c.w) + "x" +
+                 std::to_string(c.h));
+    ASSERT_GE(c.rw * c.rh, std::int64_t(1) << 20);
+    const Picture src = MixedPicture(c.src_w, c.src_h, std::uint32_t(c.src_w + c.h), Runs::kAll);
+    for (Simd path : kernels.Available()) {
+      LimitSimd(path);
+      const Picture whole = ScaleRegion(src, c.w, c.h, c.rx, c.ry, int(c.rw), int(c.rh));
+      ASSERT_EQ(whole.width, c.rw);
+      ASSERT_EQ(whole.height, c.rh);
+      // four strips, each well under a million pixels
+      std::vector<std::uint32_t> strips;
+      const std::int64_t strip = (c.rh + 3) / 4;
+      for (std::int64_t y = 0; y < c.rh; y += strip) {
+        const int rows = int(std::min(strip, c.rh - y));
+        ASSERT_LT(c.rw * rows, std::int64_t(1) << 20);
+        const Picture part = ScaleRegion(src, c.w, c.h, c.rx, c.ry + y, int(c.rw), rows);
+        strips.insert(strips.end(), part.pixels.begin(), part.pixels.end());
+      }
+      EXPECT_TRUE(whole.pixels == strips) << "path " << int(path);
+      // and the spans describe the whole picture
+      ASSERT_EQ(whole.row_first.size(), std::size_t(c.rh) + 1);
+      EXPECT_EQ(whole.row_first.back(), whole.spans.size());
+    }
+  }
+}
+
 // Scaled light stays light (it covers nothing anywhere) and keeps its brightness: the light of
 // the whole picture goes with its area, so a glow neither dims nor flares as a burst grows.
 TEST(PictureTest, LightStaysLightWhenScaled) {

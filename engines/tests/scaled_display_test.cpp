@@ -110,6 +110,38 @@ TEST_F(ScaledDisplayTest, SpritesLandOnTheScaledPixelsAndReadBackLogical) {
   EXPECT_EQ(display.GetY(c), 40);
 }
 
+// The scale a host works out before any display exists is the one the display takes.
+TEST_F(ScaledDisplayTest, ScaleForIsTheScaleTheDisplayTakes) {
+  const struct {
+    int w, h;
+    double scale;
+  } cases[] = {{100, 75, 1.0}, {300, 180, 2.4}, {200, 300, 2.0}, {50, 75, 0.5}, {101, 75, 1.0}};
+  ASSERT_TRUE(display.OpenDisplay(100, 75, 16, ""));
+  for (const auto& c : cases) {
+    display.SetOutputSize(c.w, c.h);
+    EXPECT_DOUBLE_EQ(SoftwareDisplay::ScaleFor(c.w, c.h, 100, 75), c.scale) << c.w << " x " << c.h;
+    EXPECT_DOUBLE_EQ(display.scale(), c.scale) << c.w << " x " << c.h;
+  }
+}
+
+// A back buffer made ahead is taken over when it has the size wanted, and let go when not.
+TEST_F(ScaledDisplayTest, AnOfferedBackBufferOfTheRightSizeIsUsed) {
+  for (const auto& [w, h, used] : {std::tuple{300, 180, true}, {180, 300, false}, {0, 0, false}}) {
+    SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+    SoftwareDisplay d(clock, files, presenter, nullptr);
+    d.SetOutputSize(300, 180);
+    Image offered(w, h, 0);
+    const std::uint32_t* pixels = offered.pixels.data();
+    d.OfferBackBuffer(std::move(offered));
+    ASSERT_TRUE(d.OpenDisplay(100, 75, 16, ""));
+    ASSERT_EQ(d.back_buffer().width, 300);
+    ASSERT_EQ(d.back_buffer().height, 180);
+    EXPECT_EQ(d.back_buffer().pixels.data() == pixels, used);
+    EXPECT_TRUE(std::all_of(d.back_buffer().pixels.begin(), d.back_buffer().pixels.end(),
+                            [](std::uint32_t p) { return p == 0; }));
+  }
+}
+
 TEST_F(ScaledDisplayTest, OutputSizesOutsideTheLimitsAreIgnored) {
   ASSERT_TRUE(display.OpenDisplay(100, 75, 16, ""));
   display.SetOutputSize(200, 150);

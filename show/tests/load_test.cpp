@@ -1,6 +1,7 @@
 // The load sequence and the sprite catalogue it builds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 #include <tuple>
@@ -203,6 +204,60 @@ TEST(Catalogue, LogoIsTheBannerOnlyForExactlyDefault) {
     rig.show.Load();
     EXPECT_EQ(rig.show.state().logo_sprite, rig.display.created.back());
     EXPECT_EQ(CallsOn(rig.log, rig.show.state().logo_sprite), c.calls);
+  }
+}
+
+// What a host decodes while it starts is what the first frame draws (right after the load, before
+// any frame delay has passed), however the overlays are set, on the first run too.
+TEST(Catalogue, FirstFrameSceneryIsWhatTheFirstFrameDraws) {
+  using Settings = std::vector<std::pair<std::string, std::string>>;
+  const struct {
+    Settings settings;
+    bool seeded;
+    std::size_t pictures;
+  } cases[] = {
+      {{}, true, 1},
+      {{{"FlagsWavy", "1"}}, true, 3},
+      {{{"FlagsLogo", "1"}}, true, 2},
+      {{{"FlagsLogo", "1"}, {"LogoName", "/home/u/my logo.bmp"}}, true, 2},
+      {{{"FlagsWavy", "1"}, {"FlagsLogo", "1"}}, true, 4},
+      {{}, false, 0},  // as seeded, whatever that shows
+  };
+  for (const auto& c : cases) {
+    ShowRig rig({}, c.seeded);
+    std::string label = c.seeded ? "seeded" : "first run";
+    for (const auto& [key, value] : c.settings) {
+      rig.store.Put("Startup", key, value);
+      label += " " + key + "=" + value;
+    }
+    SCOPED_TRACE(label);
+    rig.display.delay_elapsed = false;
+    rig.show.Load();
+    // the key each frame was loaded under
+    std::map<std::pair<SpriteId, int>, std::int32_t> keys;
+    for (const auto& [id, calls] : CallsBySprite(rig.log)) {
+      for (const std::string& call : calls) {
+        if (call.rfind("LoadFrame ", 0) != 0) continue;
+        keys[{id, std::stoi(call.substr(10))}] = std::stoi(call.substr(call.rfind(' ') + 1));
+      }
+    }
+    rig.Frame();
+    std::vector<Show::PictureFile> drawn;
+    for (auto& [id, sprite] : rig.display.sprites) {
+      for (const std::int32_t frame : sprite.drawn) {
+        drawn.push_back({sprite.files.at(std::size_t(frame - 1)), keys.at({id, frame})});
+      }
+    }
+    std::vector<Show::PictureFile> ahead = Show::FirstFrameScenery(rig.show.settings(), kAssets);
+    ASSERT_FALSE(ahead.empty());
+    EXPECT_EQ(ahead.front().path, std::string(kAssets) + "bg.bmp") << "the scenery first";
+    const auto order = [](const Show::PictureFile& a, const Show::PictureFile& b) {
+      return std::tie(a.path, a.key) < std::tie(b.path, b.key);
+    };
+    std::sort(drawn.begin(), drawn.end(), order);
+    std::sort(ahead.begin(), ahead.end(), order);
+    EXPECT_EQ(ahead, drawn);
+    if (c.pictures > 0) EXPECT_EQ(ahead.size(), c.pictures);
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -175,6 +176,28 @@ TEST(ShowDriver, SixtyFramesASecondWithoutDrift) {
   EXPECT_EQ(driver.frames(), 3600u);
   EXPECT_EQ(driver.frame_grid().next(), 5000u + 3601 * 1000 / 60);
   EXPECT_EQ(driver.frame_grid().restarts(), 0u);
+}
+
+// A host may have the first frame at once; the grid then keeps its period from there, and the
+// timers are not moved by it.
+TEST(ShowDriver, FirstFrameAtOnceWhenAsked) {
+  for (const bool at_once : {false, true}) {
+    SCOPED_TRACE(at_once ? "at once" : "one period on");
+    RecordingShow show;
+    ShowDriver driver(show, 60);
+    driver.Start(100, ScreenPoint{}, at_once);
+    for (DriverMs t = 100; t <= 1100; ++t) {
+      show.now = t;
+      driver.Advance(t);
+    }
+    const std::string first = at_once ? "100 frame" : "116 frame";
+    ASSERT_FALSE(show.log.empty());
+    EXPECT_EQ(show.log.front(), first);
+    EXPECT_EQ(show.log[1], at_once ? "116 frame" : "133 frame");
+    EXPECT_EQ(driver.frames(), at_once ? 61u : 60u);
+    EXPECT_NE(std::find(show.log.begin(), show.log.end(), "1100 second"), show.log.end());
+    EXPECT_EQ(driver.frame_grid().restarts(), 0u);
+  }
 }
 
 TEST(ShowDriver, InputWaitsForTheNextAdvance) {

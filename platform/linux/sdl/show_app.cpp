@@ -6,11 +6,13 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "engines/decode_ahead.h"
 #include "engines/mixer.h"
 #include "engines/multi_screen_display.h"
 #include "engines/text_freetype.h"
@@ -26,6 +28,7 @@
 #include "show/random.h"
 #include "show/show.h"
 #include "show/show_driver.h"
+#include "show/show_tables.h"
 
 #ifndef LUMIVANE_INSTALLED_ASSETS
 #define LUMIVANE_INSTALLED_ASSETS ""
@@ -109,14 +112,16 @@ ScreenPoint OnDesktop(std::uint32_t window_id, int x, int y) {
 class EventLoop {
  public:
   // `sizes`: the output size each screen was given before the load.
+  // `after_first_picture` runs once the primary window has shown its first picture.
   EventLoop(Show& show, MultiScreenDisplay& display, ScreenWindows& windows, LinuxHost& host, bool ends_on_input,
-            std::vector<std::pair<int, int>> sizes)
+            std::vector<std::pair<int, int>> sizes, std::function<void()> after_first_picture)
       : show_(show), display_(display), windows_(windows), host_(host), ends_on_input_(ends_on_input),
-        driver_(show, kFramesPerSecond), sizes_(std::move(sizes)) {}
+        driver_(show, kFramesPerSecond), sizes_(std::move(sizes)), after_first_picture_(std::move(after_first_picture)) {}
 
   Stats Run() {
     FollowWindowSizes();
-    driver_.Start(DriverNow(), PointerOnScreen());
+    // The show is loaded and its windows are up: nothing is gained by waiting a frame period.
+    driver_.Start(DriverNow(), PointerOnScreen(), true);
     while (!host_.end_requested()) {
       SDL_Event e;
       while (!host_.end_requested() && SDL_PollEvent(&e)) Dispatch(e);
@@ -130,6 +135,9 @@ class EventLoop {
         break;
       }
       const ShowDriver::Step step = driver_.Advance(DriverNow());
+      if (after_first_picture_ && windows_.outputs.front()->presents() > 0) {
+        std::exchange(after_first_picture_, nullptr)();
+      }
       if (step.ended || host_.end_requested()) break;
       if (step.wait_ms > 0 && SDL_WaitEventTimeout(&e, int(step.wait_ms))) Dispatch(e);
     }
@@ -199,6 +207,7 @@ class EventLoop {
   bool ends_on_input_;
   ShowDriver driver_;
   std::vector<std::pair<int, int>> sizes_;  // the output size each screen was last given
+  std::function<void()> after_first_picture_;
 };
 
 // The show's windows: one of `kind` (a foreign one at `target`), or for the full-screen show one
@@ -226,7 +235,7 @@ bool OpenWindows(WindowKind kind, std::uint64_t target, bool every_display, Scre
 }
 
 // How SDL is to behave; set before every start of SDL, which forgets hints when it quits.
-void SetSdlHints() {
+void SetSdlHints(bool gl_direct) {
   // We are the screen saver: SDL must not hold off the desktop's one (nor tell XScreenSaver to
   // deactivate, which is how SDL would keep it away).
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
@@ -234,7 +243,7 @@ void SetSdlHints() {
   // which on a software GL would cost more than the drawing itself.
   SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   // Without direct rendering SDL's GL renderer would run on a software GL.
-  if (!XServerRendersGlDirectly()) SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+  if (!gl_direct) SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
   // Full-screen windows on several displays take the focus from each other; none may minimise then.
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   // A click on a window without the focus must end the show too: SDL would drop one that comes
@@ -247,16 +256,17 @@ void SetSdlHints() {
 // every key until killed, a black screen. So X it is (SDL 2.26 takes its driver only from the
 // environment), and since a busy server may refuse a connection for a moment, it is asked again
 // for a few seconds. A driver the user names in SDL_VIDEODRIVER is taken as named.
-bool OpenXDisplay() {
+bool OpenXDisplay(const XServerProbe& probe) {
+  const bool gl_direct = probe.RendersGlDirectly();
   const char* named = SDL_getenv("SDL_VIDEODRIVER");
   if (named && *named) {
-    SetSdlHints();
+    SetSdlHints(gl_direct);
     return SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
   }
   setenv("SDL_VIDEODRIVER", "x11", 1);
   const double give_up = MonotonicMs() + 5000;
   while (true) {
-    SetSdlHints();
+    SetSdlHints(gl_direct);
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) return true;
     if (MonotonicMs() >= give_up) return false;
     const std::string error = SDL_GetError();
@@ -276,10 +286,48 @@ WindowKind KindFor(LinuxMode mode) {
   }
 }
 
+// The settings the show will load with: those stored, or on the first run those it will seed.
+ShowSettings SettingsToLoad(SettingsStore& store) {
+  if (!NeedsSeeding(store)) return ReadShowSettings(store);
+  MemoryStore seeded;
+  SeedSettings(seeded);
+  return ReadShowSettings(seeded);
+}
+
+// Starts decoding what the first frame of a full-screen show on `probe`'s primary monitor draws,
+// and making its back buffer; nothing when that monitor's size cannot be told.
+std::unique_ptr<DecodeAhead> StartDecodingAhead(const XServerProbe& probe, FileSource& files, SettingsStore& store,
+                                                const std::string& assets) {
+  int width = 0, height = 0;
+  if (!probe.PrimaryMonitorSize(width, height)) return nullptr;
+  std::vector<FileToDecode> scenery;
+  for (const Show::PictureFile& f : Show::FirstFrameScenery(SettingsToLoad(store), assets)) {
+    scenery.push_back({f.path, f.key});
+  }
+  return std::make_unique<DecodeAhead>(
+      files, FilesDrawnFor(files, scenery, width, height, tables::kScreenWidth, tables::kScreenHeight), width, height);
+}
+
 }  // namespace
 
 int RunSdlShow(const LinuxOptions& options, double started_ms) {
-  if (!OpenXDisplay()) {
+  // Held until SDL has connected as well: see XServerProbe.
+  XServerProbe probe;
+  const WindowKind kind = KindFor(options.mode);
+  // Read before the windows are made: whether the displays besides the primary show the show,
+  // and what its first frame draws.
+  const std::string settings_path = PrepareSettingsFile();
+  std::unique_ptr<SettingsStore> store;
+  if (settings_path.empty()) store = std::make_unique<MemoryStore>();
+  else store = std::make_unique<IniFileStore>(settings_path);
+  const std::string assets = FindAssets(options);
+  StdFileSource files;
+  // The first frame's pictures are decoded while SDL starts and the windows open. A show in a
+  // window of its own or someone else's learns its size only once that window is there.
+  std::unique_ptr<DecodeAhead> ahead;
+  if (kind == WindowKind::kFullScreen) ahead = StartDecodingAhead(probe, files, *store, assets);
+
+  if (!OpenXDisplay(probe)) {
     const char* display = std::getenv("DISPLAY");
     std::fprintf(stderr, "lumivane: cannot open the display %s: %s\n", display ? display : "(DISPLAY is not set)",
                  SDL_GetError());
@@ -287,18 +335,11 @@ int RunSdlShow(const LinuxOptions& options, double started_ms) {
   }
 
   std::uint64_t target = options.window_id;
-  if (options.mode == LinuxMode::kRoot) target = DefaultRootWindowId();
-  const WindowKind kind = KindFor(options.mode);
+  if (options.mode == LinuxMode::kRoot) target = probe.RootWindowId();
   {
-    // Read before the windows are made: whether the displays besides the primary show the show.
-    const std::string settings_path = PrepareSettingsFile();
-    std::unique_ptr<SettingsStore> store;
-    if (settings_path.empty()) store = std::make_unique<MemoryStore>();
-    else store = std::make_unique<IniFileStore>(settings_path);
-
     ScreenWindows windows;
     std::string error;
-    if (kind == WindowKind::kForeign && !XWindowExists(target)) {
+    if (kind == WindowKind::kForeign && !probe.WindowExists(target)) {
       char id[32];
       std::snprintf(id, sizeof id, "%#llx", static_cast<unsigned long long>(target));
       error = std::string("there is no X window ") + id;
@@ -312,13 +353,13 @@ int RunSdlShow(const LinuxOptions& options, double started_ms) {
       SDL_Quit();
       return 1;
     }
+    probe.Close();
 
     if (kind == WindowKind::kForeign) WatchForeignWindow(target);
     LinuxHost host(&windows);
     // Away from our own window a message box would pop up over someone else's screen.
     host.set_quiet_messages(kind == WindowKind::kForeign);
     HostClock clock(host);
-    StdFileSource files;
     // One show drawn on every screen, each at its own size and with glyphs made at its own scale.
     std::vector<std::unique_ptr<FreeTypeText>> texts;  // outlive the display that draws with them
     MultiScreenDisplay display(clock, files);
@@ -333,23 +374,38 @@ int RunSdlShow(const LinuxOptions& options, double started_ms) {
       display.AddScreen(*output, texts.back().get(), width, height);
       sizes.emplace_back(width, height);
     }
+    // The primary screen's back buffer, if its size came true; the pictures, shared by every
+    // screen, are taken after the load, which goes on meanwhile.
+    if (ahead) display.screen(0).OfferBackBuffer(ahead->TakeBackBuffer());
     Mixer mixer(files, kAudioRate, 2);
     SdlAudio audio;
-    if (options.PlaysSound() &&
-        !audio.Open(kAudioRate, 2, [&mixer](std::int16_t* out, std::size_t frames) { mixer.Render(out, frames); })) {
-      std::fprintf(stderr, "lumivane: no sound: %s\n", SDL_GetError());
-    }
+    // Once the first picture is up: pictures decoded ahead that it did not draw are let go, and
+    // the sound device, which takes a while to open, is opened (what the show plays before then
+    // waits in the mixer).
+    auto after_first_picture = [&] {
+      display.screen(0).bitmap_cache().ForgetDecoded();
+      if (options.PlaysSound() &&
+          !audio.Open(kAudioRate, 2, [&mixer](std::int16_t* out, std::size_t frames) { mixer.Render(out, frames); })) {
+        std::fprintf(stderr, "lumivane: no sound: %s\n", SDL_GetError());
+      }
+    };
 
     Random random(std::uint64_t(std::time(nullptr)) ^ (std::uint64_t(SDL_GetPerformanceCounter()) << 20));
-    Show show(host, display, mixer, *store, random, FindAssets(options));
+    Show show(host, display, mixer, *store, random, assets);
     display.SetEventSink(&show);
     show.Load();
+    if (ahead) {
+      for (DecodeAhead::Decoded& d : ahead->Take().pictures) {
+        display.screen(0).bitmap_cache().AdoptDecoded(d.file.path, d.file.key, std::move(d.pixels));
+      }
+      ahead.reset();
+    }
 
     Stats stats;
     if (!host.end_requested()) {
       host.SetWindowVisible(true);
       host.SetScreenSaverRunning(true);
-      stats = EventLoop(show, display, windows, host, options.EndsOnInput(), std::move(sizes)).Run();
+      stats = EventLoop(show, display, windows, host, options.EndsOnInput(), std::move(sizes), after_first_picture).Run();
     }
     display.SetEventSink(nullptr);
     audio.Close();

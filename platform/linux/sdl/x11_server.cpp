@@ -1,46 +1,71 @@
 #include "platform/linux/sdl/x11_server.h"
 
 #include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
 
 #include <initializer_list>
 
 namespace lumivane {
-
-std::uint64_t DefaultRootWindowId() {
-  Display* display = XOpenDisplay(nullptr);
-  if (!display) return 0;
-  const std::uint64_t root = DefaultRootWindow(display);
-  XCloseDisplay(display);
-  return root;
-}
-
 namespace {
+
 int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
 }  // namespace
 
-bool XWindowExists(std::uint64_t window) {
-  if (window == 0) return false;
-  Display* display = XOpenDisplay(nullptr);
-  if (!display) return false;
-  XErrorHandler old = XSetErrorHandler(&IgnoreXError);
-  XWindowAttributes attributes;
-  const bool exists = XGetWindowAttributes(display, static_cast<Window>(window), &attributes) != 0;
-  XSync(display, False);
-  XSetErrorHandler(old);
-  XCloseDisplay(display);
-  return exists;
+XServerProbe::XServerProbe() : display_(XOpenDisplay(nullptr)) {}
+
+XServerProbe::~XServerProbe() { Close(); }
+
+void XServerProbe::Close() {
+  if (display_) XCloseDisplay(display_);
+  display_ = nullptr;
 }
 
-bool XServerRendersGlDirectly() {
-  Display* display = XOpenDisplay(nullptr);
-  if (!display) return false;
+bool XServerProbe::RendersGlDirectly() const {
+  if (!display_) return false;
   bool direct = false;
   for (const char* extension : {"DRI3", "DRI2", "NV-GLX"}) {
     int opcode = 0, event = 0, error = 0;
-    if (XQueryExtension(display, extension, &opcode, &event, &error)) direct = true;
+    if (XQueryExtension(display_, extension, &opcode, &event, &error)) direct = true;
   }
-  XCloseDisplay(display);
   return direct;
+}
+
+bool XServerProbe::PrimaryMonitorSize(int& width, int& height) const {
+  if (!display_) return false;
+  const int screen = DefaultScreen(display_);
+  width = DisplayWidth(display_, screen);
+  height = DisplayHeight(display_, screen);
+  int event = 0, error = 0, major = 0, minor = 0;
+  if (XRRQueryExtension(display_, &event, &error) && XRRQueryVersion(display_, &major, &minor) &&
+      (major > 1 || (major == 1 && minor >= 5))) {
+    int count = 0;
+    XRRMonitorInfo* monitors = XRRGetMonitors(display_, RootWindow(display_, screen), True, &count);
+    if (monitors) {
+      const XRRMonitorInfo* chosen = count > 0 ? &monitors[0] : nullptr;
+      for (int i = 0; i < count; ++i) {
+        if (monitors[i].primary) chosen = &monitors[i];
+      }
+      if (chosen && chosen->width > 0 && chosen->height > 0) {
+        width = chosen->width;
+        height = chosen->height;
+      }
+      XRRFreeMonitors(monitors);
+    }
+  }
+  return width > 0 && height > 0;
+}
+
+std::uint64_t XServerProbe::RootWindowId() const { return display_ ? DefaultRootWindow(display_) : 0; }
+
+bool XServerProbe::WindowExists(std::uint64_t window) const {
+  if (!display_ || window == 0) return false;
+  XErrorHandler old = XSetErrorHandler(&IgnoreXError);
+  XWindowAttributes attributes;
+  const bool exists = XGetWindowAttributes(display_, static_cast<Window>(window), &attributes) != 0;
+  XSync(display_, False);
+  XSetErrorHandler(old);
+  return exists;
 }
 
 }  // namespace lumivane
