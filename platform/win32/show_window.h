@@ -6,10 +6,12 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <vector>
 
@@ -109,6 +111,13 @@ class ShowSession : public Host, public Clock {
   static DriverMs DriverNow() { return DriverMs(NowUs() / 1000); }
   bool Running() const { return loaded_ && !ended_; }
   void StopAudio();
+  // Starts opening the sound device on a thread of its own.
+  void OpenSound();
+  // Waits for the sound device being opened; plays it when it opened and `play`, else closes it.
+  // Traces "sound off" when there is none, then the lines held meanwhile.
+  void SettleSound(bool play);
+  // A line of the host trace, held back while the sound device is being opened.
+  void Trace(const std::string& line);
   void OnMouseMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   HWND MakeCover(const RECT& monitor);
   // Tells every screen's presenter the part of its window it draws in.
@@ -138,6 +147,12 @@ class ShowSession : public Host, public Clock {
   std::unique_ptr<MultiScreenDisplay> display_;
   std::unique_ptr<Mixer> mixer_;
   std::unique_ptr<WaveOutPlayer> audio_;
+  std::thread sound_opener_;
+  bool sound_opened_ = false;  // written by the opener, read once it has been joined
+  std::atomic<bool> sound_open_done_{false};
+  bool sound_settled_ = false;
+  bool holding_trace_ = false;
+  std::vector<std::string> held_lines_;
   Random random_;
   std::unique_ptr<Show> show_;
   PowerHook power_hook_;
@@ -149,6 +164,8 @@ class ShowSession : public Host, public Clock {
   // trace has it.
   std::int64_t first_frame_ms_ = -1;
   bool first_frame_traced_ = false;
+  // What the file source had read by the load's end and by the first frame.
+  WinFileSource::Reads load_reads_, first_frame_reads_;
 };
 
 }  // namespace lumivane::win32
