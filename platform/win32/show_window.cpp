@@ -313,17 +313,22 @@ void ShowSession::Paint(HWND window, HDC dc, const RECT& area) {
   }
 }
 
+void ShowSession::Start() {
+  if (ended_ || !window_ || driver_->started()) return;
+  if (!period_raised_) period_raised_ = timeBeginPeriod(1) == TIMERR_NOERROR;
+  // Where the pointer is as the show starts, so its first real movement already counts.
+  POINT cursor{};
+  std::optional<ScreenPoint> pointer;
+  if (GetCursorPos(&cursor)) pointer = ScreenPoint{cursor.x, cursor.y};
+  driver_->Start(DriverNow(), pointer);
+  StartupMarks::Process().Once("driver started");
+}
+
 void ShowSession::Run() {
   if (ended_ || !window_) return;
-  period_raised_ = timeBeginPeriod(1) == TIMERR_NOERROR;
-  if (!driver_->started()) {
-    // Where the pointer is as the show starts, so its first real movement already counts.
-    POINT cursor{};
-    std::optional<ScreenPoint> pointer;
-    if (GetCursorPos(&cursor)) pointer = ScreenPoint{cursor.x, cursor.y};
-    driver_->Start(DriverNow(), pointer);
-    StartupMarks::Process().Once("driver started");
-  }
+  // Waits as short as the frames need (the start raised it already, a later run raises it again).
+  if (!period_raised_) period_raised_ = timeBeginPeriod(1) == TIMERR_NOERROR;
+  Start();
   // With the trace on, the frame rate actually reached is logged every ten seconds.
   std::int64_t report_start = NowUs();
   std::uint64_t report_frames = driver_->frames();

@@ -285,6 +285,8 @@ TEST_F(ShowSessionTest, SoundOpenedAfterTheFirstFrameKeepsItsPlaceInTheTrace) {
   Make(true);
   ASSERT_TRUE(session_->Load());
   EXPECT_EQ(Trace(), "load begin\ncursor hidden\nload end\n");
+  // In the program's order: the clock started, the windows shown, the saver flag set.
+  session_->Start();
   session_->ShowFullScreen();
   session_->SetScreenSaverRunning(true);
   // A key well after the first frame (due 1/60 s after the start) and the device's answer.
