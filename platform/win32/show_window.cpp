@@ -202,7 +202,7 @@ void ShowSession::SettleSound(bool play) {
   // A show that ends before its first frame never asked for the device: nothing to say of it.
   const bool asked = sound_opener_.joinable();
   if (asked) sound_opener_.join();
-  StartupMarks::Process().Once("sound opened");
+  StartupMarks::Process().Once("sound settled");
   if (!sound_opened_ || !play || !audio_->Start()) {
     if (audio_) audio_->Stop();
     audio_.reset();
