@@ -3,51 +3,119 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <memory>
 
 #include "platform/win32/utf.h"
 
 namespace lumivane::win32 {
 
-std::optional<std::vector<std::uint8_t>> WinFileSource::ReadAll(const std::string& path) {
-  if (path.empty()) return std::nullopt;
-  const std::wstring wide = Utf8ToWide(path);
-  std::unique_ptr<FILE, int (*)(FILE*)> file(_wfopen(wide.c_str(), L"rb"), &std::fclose);
-  if (!file) return std::nullopt;
-  std::vector<std::uint8_t> bytes;
-  // Room for the whole file at once where its size can be told: a picture of several megabytes
-  // is then not copied from one growing buffer to the next.
-  if (_fseeki64(file.get(), 0, SEEK_END) == 0) {
-    const long long size = _ftelli64(file.get());
-    if (size > 0 && static_cast<unsigned long long>(size) <= limit_) bytes.reserve(static_cast<std::size_t>(size));
-    std::rewind(file.get());
+namespace {
+
+// A file opened for reading, closed with its scope.
+class ReadHandle {
+ public:
+  explicit ReadHandle(const std::string& path)
+      : handle_(path.empty() ? INVALID_HANDLE_VALUE
+                             : CreateFileW(Utf8ToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                           nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr)) {}
+  ~ReadHandle() {
+    if (open()) CloseHandle(handle_);
   }
-  std::uint8_t chunk[64 * 1024];
-  for (;;) {
-    const std::size_t got = std::fread(chunk, 1, sizeof chunk, file.get());
-    if (got > 0) {
-      if (bytes.size() + got > limit_) return std::nullopt;
-      bytes.insert(bytes.end(), chunk, chunk + got);
+  ReadHandle(const ReadHandle&) = delete;
+  ReadHandle& operator=(const ReadHandle&) = delete;
+
+  bool open() const { return handle_ != INVALID_HANDLE_VALUE; }
+  // The size of a disk file; nothing for what has none (a pipe, a device).
+  std::optional<std::uint64_t> Size() const {
+    LARGE_INTEGER size{};
+    if (GetFileType(handle_) != FILE_TYPE_DISK || !GetFileSizeEx(handle_, &size) || size.QuadPart < 0) {
+      return std::nullopt;
     }
-    if (got < sizeof chunk) break;
+    return std::uint64_t(size.QuadPart);
   }
-  if (std::ferror(file.get())) return std::nullopt;
+  // Reads into `out` until it is full or the file ends; the bytes read, or nothing on an error.
+  std::optional<std::size_t> Read(std::uint8_t* out, std::size_t count) const {
+    std::size_t done = 0;
+    while (done < count) {
+      const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(count - done, DWORD{1} << 30));
+      DWORD got = 0;
+      if (!ReadFile(handle_, out + done, ask, &got, nullptr)) return std::nullopt;
+      if (got == 0) break;
+      done += got;
+    }
+    return done;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+// Adds the time from its making to its end, and what was read, to `reads`.
+class ReadTimer {
+ public:
+  explicit ReadTimer(WinFileSource::Reads& reads) : reads_(reads) { QueryPerformanceCounter(&start_); }
+  ~ReadTimer() {
+    LARGE_INTEGER end{}, frequency{};
+    QueryPerformanceCounter(&end);
+    QueryPerformanceFrequency(&frequency);
+    if (frequency.QuadPart > 0) reads_.ms += double(end.QuadPart - start_.QuadPart) * 1000.0 / double(frequency.QuadPart);
+  }
+  ReadTimer(const ReadTimer&) = delete;
+  ReadTimer& operator=(const ReadTimer&) = delete;
+  void Opened() { ++reads_.files; }
+  void Read(std::size_t bytes) { reads_.bytes += bytes; }
+
+ private:
+  WinFileSource::Reads& reads_;
+  LARGE_INTEGER start_{};
+};
+
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> WinFileSource::ReadAll(const std::string& path) {
+  ReadTimer timer(reads_);
+  const ReadHandle file(path);
+  if (!file.open()) return std::nullopt;
+  timer.Opened();
+  std::vector<std::uint8_t> bytes;
+  if (const auto size = file.Size()) {
+    // One read of the file's size into a buffer of that size. A file that shrank meanwhile gives
+    // what it still has; one that grew is read as it was when asked.
+    if (*size > limit_) return std::nullopt;
+    bytes.resize(static_cast<std::size_t>(*size));
+    const auto got = file.Read(bytes.data(), bytes.size());
+    if (!got) return std::nullopt;
+    bytes.resize(*got);
+    timer.Read(*got);
+    return bytes;
+  }
+  // No size to tell: read in pieces up to the limit.
+  constexpr std::size_t kPiece = 64 * 1024;
+  for (;;) {
+    const std::size_t at = bytes.size();
+    bytes.resize(at + kPiece);
+    const auto got = file.Read(bytes.data() + at, kPiece);
+    if (!got) return std::nullopt;
+    bytes.resize(at + *got);
+    if (bytes.size() > limit_) return std::nullopt;
+    if (*got < kPiece) break;
+  }
+  timer.Read(bytes.size());
   return bytes;
 }
 
 std::optional<std::vector<std::uint8_t>> WinFileSource::ReadStart(const std::string& path, std::size_t most,
                                                                   std::uint64_t& size) {
-  if (path.empty()) return std::nullopt;
-  const std::wstring wide = Utf8ToWide(path);
-  std::unique_ptr<FILE, int (*)(FILE*)> file(_wfopen(wide.c_str(), L"rb"), &std::fclose);
-  if (!file || _fseeki64(file.get(), 0, SEEK_END) != 0) return std::nullopt;
-  const long long end = _ftelli64(file.get());
-  if (end < 0 || static_cast<unsigned long long>(end) > limit_) return std::nullopt;
-  std::rewind(file.get());
-  std::vector<std::uint8_t> bytes(std::min(most, static_cast<std::size_t>(end)));
-  if (!bytes.empty() && std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) return std::nullopt;
-  size = static_cast<std::uint64_t>(end);
+  ReadTimer timer(reads_);
+  const ReadHandle file(path);
+  if (!file.open()) return std::nullopt;
+  timer.Opened();
+  const auto whole = file.Size();
+  if (!whole || *whole > limit_) return std::nullopt;
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min<std::uint64_t>(most, *whole)));
+  const auto got = file.Read(bytes.data(), bytes.size());
+  if (!got || *got != bytes.size()) return std::nullopt;
+  timer.Read(*got);
+  size = *whole;
   return bytes;
 }
 

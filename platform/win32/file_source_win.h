@@ -1,7 +1,8 @@
-// Reads files by UTF-8 path through the wide C runtime, so any file name works.
+// Reads files by UTF-8 path through the wide Windows file calls, so any file name works.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "engines/services.h"
 
@@ -17,8 +18,18 @@ class WinFileSource : public FileSource {
   std::optional<std::vector<std::uint8_t>> ReadStart(const std::string& path, std::size_t most,
                                                      std::uint64_t& size) override;
 
+  // What was read so far: files opened for reading, bytes read and the time spent, for the
+  // start-up marks of the trace.
+  struct Reads {
+    std::uint32_t files = 0;
+    std::uint64_t bytes = 0;
+    double ms = 0;
+  };
+  const Reads& reads() const { return reads_; }
+
  private:
   std::size_t limit_;
+  Reads reads_;
 };
 
 }  // namespace lumivane::win32

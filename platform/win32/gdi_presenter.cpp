@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/win32/startup_marks.h"
+
 namespace lumivane::win32 {
 
 namespace {
@@ -74,6 +76,7 @@ void GdiPresenter::Present(const Image& picture, const std::vector<PixelRect>& c
   if (picture.empty() || picture.pixels.size() < std::size_t(picture.width) * std::size_t(picture.height)) {
     return;
   }
+  StartupMarks::Process().Once("first composed");
   std::vector<RECT> parts;
   if (picture.width != width_ || picture.height != height_) {
     // A new size: none of the kept picture is of any use.
@@ -107,6 +110,7 @@ void GdiPresenter::Present(const Image& picture, const std::vector<PixelRect>& c
     }
     ReleaseDC(window_, dc);
   }
+  StartupMarks::Process().Once("first presented");
 }
 
 void GdiPresenter::Paint(HDC dc, const RECT& asked) const {

@@ -3,10 +3,12 @@
 #include <mmsystem.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 
 #include "app/power_hook.h"
 #include "platform/win32/scr/resource_ids.h"
+#include "platform/win32/startup_marks.h"
 #include "platform/win32/utf.h"
 
 namespace lumivane::win32 {
@@ -75,6 +77,13 @@ std::string Geometry(const RECT& r) {
          std::to_string(r.left) + (r.top < 0 ? "" : "+") + std::to_string(r.top);
 }
 
+std::string ReadsText(const WinFileSource::Reads& reads) {
+  char text[96];
+  std::snprintf(text, sizeof text, "%u files %.1f MB %.1f ms", unsigned(reads.files), double(reads.bytes) / 1e6,
+                reads.ms);
+  return text;
+}
+
 }  // namespace
 
 ShowSession::ShowSession(HINSTANCE instance, ShowConfig config)
@@ -97,6 +106,7 @@ ShowSession::ShowSession(HINSTANCE instance, ShowConfig config)
     }
   }
   window_ = covers_.empty() ? nullptr : covers_.front().window;
+  StartupMarks::Process().Once("windows made");
   // Unset, the switch reads as on; a store written later in the load changes nothing now.
   every_monitor_ = ReadShowOnEveryMonitor(*config_.store);
   display_ = std::make_unique<MultiScreenDisplay>(*this, files_);
@@ -113,9 +123,11 @@ ShowSession::ShowSession(HINSTANCE instance, ShowConfig config)
   mixer_ = std::make_unique<Mixer>(files_, kAudioRate, kAudioChannels);
   show_ = std::make_unique<Show>(*this, *display_, *mixer_, *config_.store, random_, config_.asset_folder);
   driver_ = std::make_unique<ShowDriver>(*show_, kFramesPerSecond);
+  StartupMarks::Process().Once("session made");
 }
 
 ShowSession::~ShowSession() {
+  SettleSound(false);
   StopAudio();
   if (period_raised_) timeEndPeriod(1);
   driver_.reset();
@@ -153,21 +165,61 @@ std::int64_t ShowSession::NowUs() {
 }
 
 bool ShowSession::Load() {
-  config_.trace.Line("load begin");
+  Trace("load begin");
+  StartupMarks::Process().Once("load begin");
   show_->Load();
   loaded_ = true;
-  config_.trace.Line("load end");
+  Trace("load end");
+  StartupMarks::Process().Once("load end");
+  load_reads_ = files_.reads();
   if (show_->ended() || ended_) return false;
   if (config_.play_sound) {
+    // Opening the device can take long (under Wine tens of milliseconds, its sound drivers
+    // loaded and tried one after the other), and the first picture need not wait for it: the
+    // device is opened once the first frame is on the screen, on a thread of its own, and
+    // plays as soon as it is open. Until it is known whether it opened, the trace holds its
+    // lines, so it reads as before: "sound off" right after the load.
     audio_ = std::make_unique<WaveOutPlayer>(
         [this](std::int16_t* out, std::size_t frames) { mixer_->Render(out, frames); }, kAudioRate,
         kAudioChannels);
-    if (!audio_->Start()) {
-      config_.trace.Line("sound off");
-      audio_.reset();
-    }
+    holding_trace_ = true;
   }
   return true;
+}
+
+void ShowSession::OpenSound() {
+  if (!audio_ || sound_opener_.joinable() || sound_settled_) return;
+  // Opened beside the show rather than in its loop: the frames go on meanwhile.
+  sound_opener_ = std::thread([this] {
+    sound_opened_ = audio_->Open();
+    sound_open_done_ = true;
+  });
+}
+
+void ShowSession::SettleSound(bool play) {
+  if (!holding_trace_ || sound_settled_) return;
+  sound_settled_ = true;
+  // A show that ends before its first frame never asked for the device: nothing to say of it.
+  const bool asked = sound_opener_.joinable();
+  if (asked) sound_opener_.join();
+  StartupMarks::Process().Once("sound settled");
+  if (!sound_opened_ || !play || !audio_->Start()) {
+    if (audio_) audio_->Stop();
+    audio_.reset();
+  }
+  // Where the load traced it when it opened the device itself.
+  if (asked && !sound_opened_) config_.trace.Line("sound off");
+  holding_trace_ = false;
+  for (const std::string& line : held_lines_) config_.trace.Line(line);
+  held_lines_.clear();
+}
+
+void ShowSession::Trace(const std::string& line) {
+  if (holding_trace_) {
+    held_lines_.push_back(line);
+  } else {
+    config_.trace.Line(line);
+  }
 }
 
 void ShowSession::PlaceScreens() {
@@ -235,11 +287,12 @@ void ShowSession::ShowFullScreen() {
   SetForegroundWindow(window_);
   SetFocus(window_);
   const RECT screen = VirtualScreen();
-  config_.trace.Line("shown " + std::to_string(Width(screen)) + "x" + std::to_string(Height(screen)));
+  Trace("shown " + std::to_string(Width(screen)) + "x" + std::to_string(Height(screen)));
   for (std::size_t i = 0; i < covers_.size(); ++i) {
     const bool drawn = i < screens_.size() && screens_[i]->presenter.window();
-    config_.trace.Line((drawn ? "screen " : "black ") + Geometry(covers_[i].monitor));
+    Trace((drawn ? "screen " : "black ") + Geometry(covers_[i].monitor));
   }
+  StartupMarks::Process().Once("shown");
 }
 
 void ShowSession::Paint(HWND window, HDC dc, const RECT& area) {
@@ -260,16 +313,22 @@ void ShowSession::Paint(HWND window, HDC dc, const RECT& area) {
   }
 }
 
+void ShowSession::Start() {
+  if (ended_ || !window_ || driver_->started()) return;
+  if (!period_raised_) period_raised_ = timeBeginPeriod(1) == TIMERR_NOERROR;
+  // Where the pointer is as the show starts, so its first real movement already counts.
+  POINT cursor{};
+  std::optional<ScreenPoint> pointer;
+  if (GetCursorPos(&cursor)) pointer = ScreenPoint{cursor.x, cursor.y};
+  driver_->Start(DriverNow(), pointer);
+  StartupMarks::Process().Once("driver started");
+}
+
 void ShowSession::Run() {
   if (ended_ || !window_) return;
-  period_raised_ = timeBeginPeriod(1) == TIMERR_NOERROR;
-  if (!driver_->started()) {
-    // Where the pointer is as the show starts, so its first real movement already counts.
-    POINT cursor{};
-    std::optional<ScreenPoint> pointer;
-    if (GetCursorPos(&cursor)) pointer = ScreenPoint{cursor.x, cursor.y};
-    driver_->Start(DriverNow(), pointer);
-  }
+  // Waits as short as the frames need (the start raised it already, a later run raises it again).
+  if (!period_raised_) period_raised_ = timeBeginPeriod(1) == TIMERR_NOERROR;
+  Start();
   // With the trace on, the frame rate actually reached is logged every ten seconds.
   std::int64_t report_start = NowUs();
   std::uint64_t report_frames = driver_->frames();
@@ -286,17 +345,27 @@ void ShowSession::Run() {
       DispatchMessageW(&msg);
     }
     if (ended_ || !IsWindow(window_)) break;
+    if (sound_open_done_ && !sound_settled_) SettleSound(true);
     // Input that came before a quit is still the show's.
     const ShowDriver::Step step = driver_->Advance(DriverNow());
-    if (first_frame_ms_ < 0 && driver_->frames() > 0) first_frame_ms_ = MsSinceProcessStart();
+    if (first_frame_ms_ < 0 && driver_->frames() > 0) {
+      first_frame_ms_ = MsSinceProcessStart();
+      StartupMarks::Process().Once("first frame");
+      first_frame_reads_ = files_.reads();
+      // The first picture is on the screen: the sound may start.
+      OpenSound();
+    }
     if (config_.trace.enabled() && NowUs() - report_start >= 10'000'000) {
       // Written with the first report, not as it happens: a short run's trace stays as it was.
       if (!first_frame_traced_ && first_frame_ms_ >= 0) {
-        config_.trace.Line("first frame after " + std::to_string(first_frame_ms_) + " ms");
+        Trace("first frame after " + std::to_string(first_frame_ms_) + " ms");
+        Trace("start-up " + StartupMarks::Process().Text() + " ms");
+        Trace("start-up reads " + ReadsText(load_reads_) + " in the load, " +
+                           ReadsText(first_frame_reads_) + " by the first frame");
         first_frame_traced_ = true;
       }
       const std::int64_t ms = (NowUs() - report_start) / 1000;
-      config_.trace.Line("frames " + std::to_string(driver_->frames() - report_frames) + " in " +
+      Trace("frames " + std::to_string(driver_->frames() - report_frames) + " in " +
                          std::to_string(ms) + " ms, " +
                          std::to_string(driver_->frame_grid().restarts() - report_restarts) + " stalls");
       report_restarts = driver_->frame_grid().restarts();
@@ -371,7 +440,7 @@ LRESULT ShowSession::Handle(HWND window, UINT message, WPARAM wparam, LPARAM lpa
       // which always stays, covers them all again, each screen at its monitor's new size.
       if (window == window_) {
         FollowMonitors(ShowMonitors(ListMonitors(), true, VirtualScreen()));
-        config_.trace.Line("monitors changed");
+        Trace("monitors changed");
       }
       return 0;
     case WM_DESTROY:
@@ -385,20 +454,22 @@ LRESULT ShowSession::Handle(HWND window, UINT message, WPARAM wparam, LPARAM lpa
 
 void ShowSession::ShowCursor(bool show) {
   ::ShowCursor(show ? TRUE : FALSE);
-  config_.trace.Line(show ? "cursor shown" : "cursor hidden");
+  // The show's load hides it just before it reads its pictures and sounds.
+  if (!show) StartupMarks::Process().Once("cursor hidden");
+  Trace(show ? "cursor shown" : "cursor hidden");
 }
 
 void ShowSession::SetScreenSaverRunning(bool running) {
   BOOL previous = FALSE;
   SystemParametersInfoW(SPI_SETSCREENSAVERRUNNING, running ? TRUE : FALSE, &previous, 0);
-  config_.trace.Line(running ? "ssr true" : "ssr false");
+  Trace(running ? "ssr true" : "ssr false");
 }
 
 void ShowSession::ShowMessage(const std::string& text, const std::string& title, MessageIcon icon) {
   UINT flags = MB_OK | MB_SETFOREGROUND | MB_TOPMOST;
   if (icon == MessageIcon::kInformation) flags |= MB_ICONINFORMATION;
   if (icon == MessageIcon::kExclamation) flags |= MB_ICONEXCLAMATION;
-  config_.trace.Line("message " + text);
+  Trace("message " + text);
   const std::wstring caption = Utf8ToWide(title.empty() ? std::string(kApplicationTitle) : title);
   MessageBoxW(window_ && IsWindowVisible(window_) ? window_ : nullptr, Utf8ToWide(text).c_str(),
               caption.c_str(), flags);
@@ -423,12 +494,13 @@ void ShowSession::StopAudio() {
 void ShowSession::EndProgram() {
   if (ended_) return;
   ended_ = true;
+  SettleSound(false);
   StopAudio();
   if (period_raised_) {
     timeEndPeriod(1);
     period_raised_ = false;
   }
-  config_.trace.Line("end");
+  Trace("end");
   if (config_.on_end) config_.on_end();
 }
 

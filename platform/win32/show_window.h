@@ -6,10 +6,12 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <vector>
 
@@ -74,6 +76,9 @@ class ShowSession : public Host, public Clock {
   bool Load();
   // Covers every monitor, top-most, shown, the primary monitor's window with the keyboard focus.
   void ShowFullScreen();
+  // Starts the show's clock: its first frame falls due one frame period later, its timers a
+  // second later. Run starts it when nothing did before.
+  void Start();
   // The message loop: input goes to the show driver, which says what is due and how long to
   // wait; returns when the show has ended or the window was destroyed.
   void Run();
@@ -109,6 +114,13 @@ class ShowSession : public Host, public Clock {
   static DriverMs DriverNow() { return DriverMs(NowUs() / 1000); }
   bool Running() const { return loaded_ && !ended_; }
   void StopAudio();
+  // Starts opening the sound device on a thread of its own.
+  void OpenSound();
+  // Waits for the sound device being opened; plays it when it opened and `play`, else closes it.
+  // Traces "sound off" when there is none, then the lines held meanwhile.
+  void SettleSound(bool play);
+  // A line of the host trace, held back while the sound device is being opened.
+  void Trace(const std::string& line);
   void OnMouseMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   HWND MakeCover(const RECT& monitor);
   // Tells every screen's presenter the part of its window it draws in.
@@ -138,6 +150,12 @@ class ShowSession : public Host, public Clock {
   std::unique_ptr<MultiScreenDisplay> display_;
   std::unique_ptr<Mixer> mixer_;
   std::unique_ptr<WaveOutPlayer> audio_;
+  std::thread sound_opener_;
+  bool sound_opened_ = false;  // written by the opener, read once it has been joined
+  std::atomic<bool> sound_open_done_{false};
+  bool sound_settled_ = false;
+  bool holding_trace_ = false;
+  std::vector<std::string> held_lines_;
   Random random_;
   std::unique_ptr<Show> show_;
   PowerHook power_hook_;
@@ -149,6 +167,8 @@ class ShowSession : public Host, public Clock {
   // trace has it.
   std::int64_t first_frame_ms_ = -1;
   bool first_frame_traced_ = false;
+  // What the file source had read by the load's end and by the first frame.
+  WinFileSource::Reads load_reads_, first_frame_reads_;
 };
 
 }  // namespace lumivane::win32

@@ -13,7 +13,7 @@ WaveOutPlayer::WaveOutPlayer(Render render, int rate, int channels, int buffer_m
 
 WaveOutPlayer::~WaveOutPlayer() { Stop(); }
 
-bool WaveOutPlayer::Start() {
+bool WaveOutPlayer::Open() {
   if (device_ || !render_) return device_ != nullptr;
   WAVEFORMATEX format{};
   format.wFormatTag = WAVE_FORMAT_PCM;
@@ -41,8 +41,15 @@ bool WaveOutPlayer::Start() {
     h.dwBufferLength = static_cast<DWORD>(samples_[std::size_t(i)].size() * sizeof(std::int16_t));
     waveOutPrepareHeader(device_, &h, sizeof h);
   }
-  stop_ = false;
-  thread_ = std::thread([this] { Pump(); });
+  return true;
+}
+
+bool WaveOutPlayer::Start() {
+  if (!Open()) return false;
+  if (!thread_.joinable()) {
+    stop_ = false;
+    thread_ = std::thread([this] { Pump(); });
+  }
   return true;
 }
 

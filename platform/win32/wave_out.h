@@ -23,11 +23,18 @@ class WaveOutPlayer {
   WaveOutPlayer(const WaveOutPlayer&) = delete;
   WaveOutPlayer& operator=(const WaveOutPlayer&) = delete;
 
-  // False when there is no usable device (or the format is refused): sound is then simply off.
+  // Opens the default device for the format without playing anything yet. False when there is
+  // no usable device (or the format is refused): sound is then simply off. Opening can be slow,
+  // so it may run on another thread than the rest, as long as nothing else touches the player
+  // until it has returned.
+  bool Open();
+  // Opens the device when it is not open yet, then plays; false when sound is off.
   bool Start();
-  // Stops the output and joins the thread; no Render call happens after it returns.
+  // Stops the output, joins the thread and closes the device; no Render call happens after it
+  // returns.
   void Stop();
-  bool running() const { return device_ != nullptr; }
+  bool open() const { return device_ != nullptr; }
+  bool running() const { return thread_.joinable(); }
 
  private:
   void Pump();

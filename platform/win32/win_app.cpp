@@ -42,6 +42,9 @@ void WinApp::RunShow() {
   RegistryStore store;
   ShowSession session(instance_, ProgramShowConfig(store, trace_, true));
   if (!session.window() || !session.Load()) return;
+  // The show's clock starts as its windows are being shown: the first frame falls due a frame
+  // period later, by when they are on the screen, instead of a period after that.
+  session.Start();
   session.ShowFullScreen();
   session.SetScreenSaverRunning(true);
   session.Run();

@@ -17,6 +17,15 @@
 namespace lumivane::win32 {
 namespace {
 
+// The common controls and the shell are loaded when the control box needs them: imported, they
+// would be loaded at every start of the show too, and the common controls start their theming
+// (and with it the display driver) before the program's first line runs. Once loaded they stay.
+template <typename Function>
+Function SystemFunction(const wchar_t* library, const char* name) {
+  HMODULE module = LoadLibraryW(library);
+  return module ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name))) : nullptr;
+}
+
 struct CheckBinding {
   int id;
   SetupCheck check;
@@ -151,7 +160,10 @@ class SetupDialog final : public DialogWindow, public SetupHost {
     ShowMessageBox(window(), text, title, icon);
   }
   void OpenAddress(const std::string& address) override {
-    ShellExecuteW(window(), L"open", Utf8ToWide(address).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    using Open = HINSTANCE(WINAPI*)(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT);
+    if (const auto open = SystemFunction<Open>(L"shell32.dll", "ShellExecuteW")) {
+      open(window(), L"open", Utf8ToWide(address).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    }
   }
   void ShowLogoPicker() override { picker_.ShowModal(window()); }
   void CloseSetup() override {
@@ -300,7 +312,8 @@ int RunControlBox(HINSTANCE instance, SettingsStore& store) {
   INITCOMMONCONTROLSEX controls{};
   controls.dwSize = sizeof controls;
   controls.dwICC = ICC_WIN95_CLASSES;
-  InitCommonControlsEx(&controls);
+  using Init = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+  if (const auto init = SystemFunction<Init>(L"comctl32.dll", "InitCommonControlsEx")) init(&controls);
   SetupDialog dialog(instance, store);
   if (!dialog.Create()) return 1;
   return dialog.Run();

@@ -3,6 +3,7 @@
 
 #include "app/main.h"
 #include "platform/win32/command_line_win.h"
+#include "platform/win32/startup_marks.h"
 #include "platform/win32/win_app.h"
 
 namespace {
@@ -38,7 +39,9 @@ void BecomeDpiAware() {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+  lumivane::win32::StartupMarks::Process().Once("winmain");
   BecomeDpiAware();
+  lumivane::win32::StartupMarks::Process().Once("dpi aware");
   lumivane::win32::WinApp app(instance, lumivane::win32::ArgumentsOf(GetCommandLineW()));
   lumivane::Main(app);
   return 0;

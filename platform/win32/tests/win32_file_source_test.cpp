@@ -1,7 +1,9 @@
-// Reading files by UTF-8 path through the wide C runtime.
+// Reading files by UTF-8 path through the wide Windows file calls.
 #include "platform/win32/file_source_win.h"
 
 #include <gtest/gtest.h>
+
+#include <windows.h>
 
 #include <filesystem>
 #include <fstream>
@@ -75,6 +77,47 @@ TEST_F(FileSourceTest, UnreadablePathsGiveNothing) {
     EXPECT_FALSE(files.ReadAll(path).has_value()) << path;
     EXPECT_FALSE(files.Exists(path)) << path;
   }
+}
+
+// A file another program holds without sharing reads as nothing, though it exists; one that
+// others may write meanwhile reads as it is.
+TEST_F(FileSourceTest, FilesHeldByOthers) {
+  WinFileSource files;
+  const std::string bytes = "BM held";
+  const std::string locked = Write(u8"locked.bmp", bytes);
+  const std::string shared = Write(u8"shared.bmp", bytes);
+  const auto hold = [](const fs::path& path, DWORD share) {
+    return CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING, 0, nullptr);
+  };
+  const HANDLE exclusive = hold(dir_ / u8"locked.bmp", 0);
+  const HANDLE writer = hold(dir_ / u8"shared.bmp", FILE_SHARE_READ | FILE_SHARE_WRITE);
+  ASSERT_NE(exclusive, INVALID_HANDLE_VALUE);
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  std::uint64_t size = 0;
+  EXPECT_TRUE(files.Exists(locked));
+  EXPECT_FALSE(files.ReadAll(locked).has_value());
+  EXPECT_FALSE(files.ReadStart(locked, 2, size).has_value());
+  const auto got = files.ReadAll(shared);
+  ASSERT_TRUE(got.has_value());
+  EXPECT_EQ(std::string(got->begin(), got->end()), bytes);
+  CloseHandle(exclusive);
+  CloseHandle(writer);
+}
+
+// What was read is counted for the start-up marks: files opened and bytes read, nothing for a
+// file that could not be opened.
+TEST_F(FileSourceTest, CountsWhatItReads) {
+  WinFileSource files;
+  const std::string a = Write(u8"a.bmp", std::string(300, 'a'));
+  const std::string b = Write(u8"b.bmp", std::string(1000, 'b'));
+  EXPECT_EQ(files.reads().files, 0u);
+  ASSERT_TRUE(files.ReadAll(a).has_value());
+  std::uint64_t size = 0;
+  ASSERT_TRUE(files.ReadStart(b, 54, size).has_value());
+  EXPECT_FALSE(files.ReadAll(a + ".missing").has_value());
+  EXPECT_EQ(files.reads().files, 2u);
+  EXPECT_EQ(files.reads().bytes, 300u + 54u);
+  EXPECT_GE(files.reads().ms, 0.0);
 }
 
 TEST_F(FileSourceTest, FilesOverTheLimitGiveNothing) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -34,12 +35,12 @@ class ShowSessionTest : public ::testing::Test {
     fs::remove_all(dir_);
   }
 
-  void Make() {
+  void Make(bool play_sound = false) {
     ShowConfig config;
     config.asset_folder = (dir_ / "no_assets").string() + "\\";
     config.store = &store_;
     config.trace = HostTrace(trace_path_);
-    config.play_sound = false;
+    config.play_sound = play_sound;
     config.on_end = [this] { ++ends_; };
     session_ = std::make_unique<ShowSession>(GetModuleHandleW(nullptr), std::move(config));
     ASSERT_NE(session_->window(), nullptr);
@@ -269,6 +270,78 @@ TEST_F(ShowSessionTest, PointerPositionsAreOnTheVirtualScreenInEveryWindow) {
   PostQuitMessage(0);
   session_->Run();
   EXPECT_EQ(session_->show().move_count(), 1);
+}
+
+HWND g_key_target = nullptr;
+void CALLBACK PressKeyFromTimer(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  PostMessageW(g_key_target, WM_KEYDOWN, VK_SPACE, 0);
+}
+
+// With sound the device is opened once the first frame is on the screen, yet the trace reads as
+// if the load had opened it: "sound off" (when there is no device, as under Wine here) right
+// after the load, then the rest in the order it happened.
+TEST_F(ShowSessionTest, SoundOpenedAfterTheFirstFrameKeepsItsPlaceInTheTrace) {
+  Make(true);
+  ASSERT_TRUE(session_->Load());
+  EXPECT_EQ(Trace(), "load begin\ncursor hidden\nload end\n");
+  // In the program's order: the clock started, the windows shown, the saver flag set.
+  session_->Start();
+  session_->ShowFullScreen();
+  session_->SetScreenSaverRunning(true);
+  // A key well after the first frame (due 1/60 s after the start) and the device's answer.
+  g_key_target = session_->window();
+  SetTimer(nullptr, 0, 1500, &PressKeyFromTimer);
+  session_->Run();
+  ASSERT_TRUE(session_->ended());
+  EXPECT_EQ(ends_, 1);
+
+  std::vector<std::string> lines;
+  std::istringstream in(Trace());
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  const auto sound_off = std::find(lines.begin(), lines.end(), "sound off");
+  if (sound_off != lines.end()) {
+    EXPECT_EQ(sound_off - lines.begin(), 3) << Trace();
+    lines.erase(sound_off);
+  }
+  const RECT screen = VirtualScreen();
+  std::vector<std::string> expected = {"load begin", "cursor hidden", "load end",
+                                       "shown " + std::to_string(screen.right - screen.left) + "x" +
+                                           std::to_string(screen.bottom - screen.top)};
+  const std::size_t shown = expected.size();
+  ASSERT_GE(lines.size(), shown + session_->cover_count());
+  for (std::size_t i = 0; i < session_->cover_count(); ++i) expected.push_back(lines[shown + i]);
+  for (const char* line : {"ssr true", "ssr false", "cursor shown", "end"}) expected.push_back(line);
+  EXPECT_EQ(lines, expected) << Trace();
+  for (std::size_t i = 0; i < session_->cover_count(); ++i) {
+    EXPECT_TRUE(expected[shown + i].rfind("screen ", 0) == 0 || expected[shown + i].rfind("black ", 0) == 0)
+        << expected[shown + i];
+  }
+}
+
+// Lines held while the sound was pending are written however the show ends before its first
+// frame; the device was never asked for then, so there is nothing to say of it.
+TEST_F(ShowSessionTest, HeldTraceLinesSurviveAnEarlyEnd) {
+  struct Case {
+    const char* name;
+    bool by_key;  // else the session is destroyed without the show ending
+    const char* trace;
+  };
+  const Case cases[] = {
+      {"key before the first frame", true, "load begin\ncursor hidden\nload end\nssr true\nssr false\ncursor shown\nend\n"},
+      {"session destroyed", false, "load begin\ncursor hidden\nload end\nssr true\n"},
+  };
+  for (const Case& c : cases) {
+    fs::remove(trace_path_);
+    ends_ = 0;
+    Make(true);
+    ASSERT_TRUE(session_->Load());
+    session_->SetScreenSaverRunning(true);
+    if (c.by_key) RunWith({{WM_KEYDOWN, 0}});
+    session_.reset();
+    EXPECT_EQ(Trace(), c.trace) << c.name;
+    EXPECT_EQ(ends_, c.by_key ? 1 : 0) << c.name;
+  }
 }
 
 }  // namespace
