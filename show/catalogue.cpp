@@ -4,6 +4,8 @@
 
 #include "show/show.h"
 
+#include "settings/memory_store.h"
+
 namespace lumivane {
 namespace {
 
@@ -139,6 +141,22 @@ std::vector<Show::PictureFile> Show::FirstFrameScenery(const ShowSettings& setti
                      kOverlayKey});
   }
   return files;
+}
+
+std::vector<FileToDecode> Show::FirstFrameFiles(FileSource& files, SettingsStore& store, const std::string& asset_folder,
+                                                int width, int height) {
+  ShowSettings settings;
+  if (NeedsSeeding(store)) {
+    // The load seeds the store first; the store itself is not written before then.
+    MemoryStore seeded;
+    SeedSettings(seeded);
+    settings = ReadShowSettings(seeded);
+  } else {
+    settings = ReadShowSettings(store);
+  }
+  std::vector<FileToDecode> scenery;
+  for (const PictureFile& f : FirstFrameScenery(settings, asset_folder)) scenery.push_back({f.path, f.key});
+  return FilesDrawnFor(files, scenery, width, height, tables::kScreenWidth, tables::kScreenHeight);
 }
 
 }  // namespace lumivane

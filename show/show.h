@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engines/decode_ahead.h"
 #include "engines/display_engine.h"
 #include "engines/sound_engine.h"
 #include "settings/schema.h"
@@ -41,6 +42,11 @@ class Show : public DrivenShow {
   // logo as `settings` shows them), when it follows the load within the flags' frame delay, as a
   // host's first frame does: what a host may decode while it is still starting up.
   static std::vector<PictureFile> FirstFrameScenery(const ShowSettings& settings, const std::string& asset_folder);
+  // The files a host may decode while it is still starting, before the load: what the first frame
+  // draws on a full-screen output of `width` x `height` pixels, for the settings the load will
+  // read from `store` (the seeded ones on a first run), each as the twin or piece drawn there.
+  static std::vector<FileToDecode> FirstFrameFiles(FileSource& files, SettingsStore& store,
+                                                   const std::string& asset_folder, int width, int height);
 
   // The two one-second timers: the start-up timer (clock, staggered start, sound cut-off) and
   // the launch timer.

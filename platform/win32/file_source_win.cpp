@@ -49,30 +49,44 @@ class ReadHandle {
   HANDLE handle_;
 };
 
-// Adds the time from its making to its end, and what was read, to `reads`.
+}  // namespace
+
+// Adds the time from its making to its end, and what was read, to the source's figures.
 class ReadTimer {
  public:
-  explicit ReadTimer(WinFileSource::Reads& reads) : reads_(reads) { QueryPerformanceCounter(&start_); }
+  explicit ReadTimer(WinFileSource& source) : source_(source) { QueryPerformanceCounter(&start_); }
   ~ReadTimer() {
     LARGE_INTEGER end{}, frequency{};
     QueryPerformanceCounter(&end);
     QueryPerformanceFrequency(&frequency);
-    if (frequency.QuadPart > 0) reads_.ms += double(end.QuadPart - start_.QuadPart) * 1000.0 / double(frequency.QuadPart);
+    if (frequency.QuadPart > 0) read_.ms = double(end.QuadPart - start_.QuadPart) * 1000.0 / double(frequency.QuadPart);
+    source_.Count(read_);
   }
   ReadTimer(const ReadTimer&) = delete;
   ReadTimer& operator=(const ReadTimer&) = delete;
-  void Opened() { ++reads_.files; }
-  void Read(std::size_t bytes) { reads_.bytes += bytes; }
+  void Opened() { read_.files = 1; }
+  void Read(std::size_t bytes) { read_.bytes = bytes; }
 
  private:
-  WinFileSource::Reads& reads_;
+  WinFileSource& source_;
+  WinFileSource::Reads read_;
   LARGE_INTEGER start_{};
 };
 
-}  // namespace
+void WinFileSource::Count(const Reads& read) {
+  const std::lock_guard<std::mutex> lock(reads_mutex_);
+  reads_.files += read.files;
+  reads_.bytes += read.bytes;
+  reads_.ms += read.ms;
+}
+
+WinFileSource::Reads WinFileSource::reads() const {
+  const std::lock_guard<std::mutex> lock(reads_mutex_);
+  return reads_;
+}
 
 std::optional<std::vector<std::uint8_t>> WinFileSource::ReadAll(const std::string& path) {
-  ReadTimer timer(reads_);
+  ReadTimer timer(*this);
   const ReadHandle file(path);
   if (!file.open()) return std::nullopt;
   timer.Opened();
@@ -105,7 +119,7 @@ std::optional<std::vector<std::uint8_t>> WinFileSource::ReadAll(const std::strin
 
 std::optional<std::vector<std::uint8_t>> WinFileSource::ReadStart(const std::string& path, std::size_t most,
                                                                   std::uint64_t& size) {
-  ReadTimer timer(reads_);
+  ReadTimer timer(*this);
   const ReadHandle file(path);
   if (!file.open()) return std::nullopt;
   timer.Opened();

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 #include "engines/services.h"
 
@@ -25,10 +26,15 @@ class WinFileSource : public FileSource {
     std::uint64_t bytes = 0;
     double ms = 0;
   };
-  const Reads& reads() const { return reads_; }
+  Reads reads() const;
 
  private:
+  // Adds one read's figures; reads may come from two threads at once.
+  void Count(const Reads& read);
+  friend class ReadTimer;
+
   std::size_t limit_;
+  mutable std::mutex reads_mutex_;
   Reads reads_;
 };
 

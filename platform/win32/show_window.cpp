@@ -98,6 +98,16 @@ ShowSession::ShowSession(HINSTANCE instance, ShowConfig config)
   // uncovered. Each is made at its monitor's size, so each screen composes at that size from
   // its first frame.
   const std::vector<Monitor> monitors = ShowMonitors(ListMonitors(), true, VirtualScreen());
+  if (config_.decode_ahead && !monitors.empty()) {
+    // Making the windows is slow (under Wine it loads and starts the window system's driver);
+    // the primary screen's first pictures are decoded meanwhile.
+    const int width = monitors.front().rect.right - monitors.front().rect.left;
+    const int height = monitors.front().rect.bottom - monitors.front().rect.top;
+    if (width > 0 && height > 0) {
+      ahead_ = std::make_unique<DecodeAhead>(
+          files_, Show::FirstFrameFiles(files_, *config_.store, config_.asset_folder, width, height), width, height);
+    }
+  }
   if (RegisterShowClass(instance_)) {
     for (const Monitor& m : monitors) {
       const HWND w = MakeCover(m.rect);
@@ -120,6 +130,8 @@ ShowSession::ShowSession(HINSTANCE instance, ShowConfig config)
     display_->AddScreen(screen.presenter, &screen.text, screen.width, screen.height);
   }
   PlaceScreens();
+  // Its pictures are taken after the load, which goes on while they are still being decoded.
+  if (ahead_) display_->screen(0).OfferBackBuffer(ahead_->TakeBackBuffer());
   mixer_ = std::make_unique<Mixer>(files_, kAudioRate, kAudioChannels);
   show_ = std::make_unique<Show>(*this, *display_, *mixer_, *config_.store, random_, config_.asset_folder);
   driver_ = std::make_unique<ShowDriver>(*show_, kFramesPerSecond);
@@ -168,6 +180,12 @@ bool ShowSession::Load() {
   Trace("load begin");
   StartupMarks::Process().Once("load begin");
   show_->Load();
+  if (ahead_) {
+    for (DecodeAhead::Decoded& d : ahead_->Take().pictures) {
+      display_->screen(0).bitmap_cache().AdoptDecoded(d.file.path, d.file.key, std::move(d.pixels));
+    }
+    ahead_.reset();
+  }
   loaded_ = true;
   Trace("load end");
   StartupMarks::Process().Once("load end");
@@ -352,7 +370,9 @@ void ShowSession::Run() {
       first_frame_ms_ = MsSinceProcessStart();
       StartupMarks::Process().Once("first frame");
       first_frame_reads_ = files_.reads();
-      // The first picture is on the screen: the sound may start.
+      // The first picture is on the screen: pictures decoded ahead that it did not draw are let
+      // go, and the sound may start.
+      display_->screen(0).bitmap_cache().ForgetDecoded();
       OpenSound();
     }
     if (config_.trace.enabled() && NowUs() - report_start >= 10'000'000) {

@@ -15,6 +15,7 @@
 
 #include <vector>
 
+#include "engines/decode_ahead.h"
 #include "engines/mixer.h"
 #include "engines/multi_screen_display.h"
 #include "engines/services.h"
@@ -43,6 +44,9 @@ struct ShowConfig {
   SettingsStore* store = nullptr;  // required; outlives the session
   HostTrace trace;
   bool play_sound = true;
+  // Decodes the first frame's pictures on a thread of their own while the windows are made and
+  // the show loads: for a show that runs, not for one that only loads.
+  bool decode_ahead = false;
   // Runs once the show has ended and cleaned up (sound stopped, timers stopped). The program
   // ends its process here: hiding or destroying a full-screen window can take seconds on some
   // systems, and nothing is left to do. Without it, Run returns.
@@ -131,6 +135,8 @@ class ShowSession : public Host, public Clock {
   ShowConfig config_;
   HWND window_ = nullptr;
   WinFileSource files_;
+  // The primary screen's first pictures and back buffer, made while the session starts.
+  std::unique_ptr<DecodeAhead> ahead_;
   struct Cover {
     HWND window;
     RECT monitor;  // on the virtual screen

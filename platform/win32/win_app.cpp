@@ -40,7 +40,9 @@ ShowConfig ProgramShowConfig(SettingsStore& store, const HostTrace& trace, bool 
 
 void WinApp::RunShow() {
   RegistryStore store;
-  ShowSession session(instance_, ProgramShowConfig(store, trace_, true));
+  ShowConfig config = ProgramShowConfig(store, trace_, true);
+  config.decode_ahead = true;
+  ShowSession session(instance_, std::move(config));
   if (!session.window() || !session.Load()) return;
   // The show's clock starts as its windows are being shown: the first frame falls due a frame
   // period later, by when they are on the screen, instead of a period after that.

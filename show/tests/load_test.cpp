@@ -231,6 +231,12 @@ TEST(Catalogue, FirstFrameSceneryIsWhatTheFirstFrameDraws) {
       label += " " + key + "=" + value;
     }
     SCOPED_TRACE(label);
+    // What a host starts decoding before the load, from the store as the load will find it (on
+    // an 800 x 600 output with no twins, the files themselves).
+    struct NoFiles : FileSource {
+      std::optional<std::vector<std::uint8_t>> ReadAll(const std::string&) override { return std::nullopt; }
+    } no_files;
+    std::vector<FileToDecode> before_load = Show::FirstFrameFiles(no_files, rig.store, kAssets, 800, 600);
     rig.display.delay_elapsed = false;
     rig.show.Load();
     // the key each frame was loaded under
@@ -257,7 +263,13 @@ TEST(Catalogue, FirstFrameSceneryIsWhatTheFirstFrameDraws) {
     std::sort(drawn.begin(), drawn.end(), order);
     std::sort(ahead.begin(), ahead.end(), order);
     EXPECT_EQ(ahead, drawn);
-    if (c.pictures > 0) EXPECT_EQ(ahead.size(), c.pictures);
+    if (c.pictures > 0) {
+      EXPECT_EQ(ahead.size(), c.pictures);
+    }
+    std::vector<Show::PictureFile> before;
+    for (const FileToDecode& f : before_load) before.push_back({f.path, f.key});
+    std::sort(before.begin(), before.end(), order);
+    EXPECT_EQ(before, drawn) << "decoded ahead from the store before the load";
   }
 }
 

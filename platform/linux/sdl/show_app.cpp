@@ -287,25 +287,14 @@ WindowKind KindFor(LinuxMode mode) {
 }
 
 // The settings the show will load with: those stored, or on the first run those it will seed.
-ShowSettings SettingsToLoad(SettingsStore& store) {
-  if (!NeedsSeeding(store)) return ReadShowSettings(store);
-  MemoryStore seeded;
-  SeedSettings(seeded);
-  return ReadShowSettings(seeded);
-}
-
 // Starts decoding what the first frame of a full-screen show on `probe`'s primary monitor draws,
 // and making its back buffer; nothing when that monitor's size cannot be told.
 std::unique_ptr<DecodeAhead> StartDecodingAhead(const XServerProbe& probe, FileSource& files, SettingsStore& store,
                                                 const std::string& assets) {
   int width = 0, height = 0;
   if (!probe.PrimaryMonitorSize(width, height)) return nullptr;
-  std::vector<FileToDecode> scenery;
-  for (const Show::PictureFile& f : Show::FirstFrameScenery(SettingsToLoad(store), assets)) {
-    scenery.push_back({f.path, f.key});
-  }
-  return std::make_unique<DecodeAhead>(
-      files, FilesDrawnFor(files, scenery, width, height, tables::kScreenWidth, tables::kScreenHeight), width, height);
+  return std::make_unique<DecodeAhead>(files, Show::FirstFrameFiles(files, store, assets, width, height), width,
+                                       height);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace lumivane::win32 {
 namespace {
@@ -118,6 +119,25 @@ TEST_F(FileSourceTest, CountsWhatItReads) {
   EXPECT_EQ(files.reads().files, 2u);
   EXPECT_EQ(files.reads().bytes, 300u + 54u);
   EXPECT_GE(files.reads().ms, 0.0);
+}
+
+// The show decodes its first pictures on a second thread through the same source.
+TEST_F(FileSourceTest, ReadsFromTwoThreadsAreAllCounted) {
+  WinFileSource files;
+  const std::string a = Write(u8"a.bmp", std::string(300, 'a'));
+  constexpr int kReads = 200;
+  const auto read = [&] {
+    for (int i = 0; i < kReads; ++i) {
+      const auto got = files.ReadAll(a);
+      ASSERT_TRUE(got.has_value());
+      ASSERT_EQ(got->size(), 300u);
+    }
+  };
+  std::thread other(read);
+  read();
+  other.join();
+  EXPECT_EQ(files.reads().files, 2u * kReads);
+  EXPECT_EQ(files.reads().bytes, 2u * kReads * 300u);
 }
 
 TEST_F(FileSourceTest, FilesOverTheLimitGiveNothing) {
