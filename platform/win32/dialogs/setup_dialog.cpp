@@ -20,9 +20,15 @@ namespace {
 // The common controls and the shell are loaded when the control box needs them: imported, they
 // would be loaded at every start of the show too, and the common controls start their theming
 // (and with it the display driver) before the program's first line runs. Once loaded they stay.
+// They are loaded from the system folder by full path: by name alone, a DLL of that name beside
+// the program (a saver run from a downloads folder) would be loaded instead.
 template <typename Function>
 Function SystemFunction(const wchar_t* library, const char* name) {
-  HMODULE module = LoadLibraryW(library);
+  wchar_t folder[MAX_PATH];
+  const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return nullptr;
+  const std::wstring path = std::wstring(folder, length) + L"\\" + library;
+  HMODULE module = LoadLibraryW(path.c_str());
   return module ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name))) : nullptr;
 }
 
