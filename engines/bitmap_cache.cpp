@@ -127,16 +127,16 @@ void BitmapCache::AdoptDecoded(const std::string& file, int32_t key, Picture pix
 void BitmapCache::ForgetDecoded() { adopted_.clear(); }
 
 bool BitmapCache::Probe(const std::string& file, int32_t key, Bitmap& bitmap, bool decode) {
-  if (Picture adopted; TakeAdopted(file, key, adopted)) {
-    // Its size is the decoded picture's; one that held no whole picture leaves the bitmap empty,
-    // as decoding it here would.
-    if (adopted.empty()) return true;
-    MakeRoom(std::int64_t(adopted.size_bytes()));
-    held_bytes_ += std::int64_t(adopted.size_bytes());
-    bitmap.last_use = use_counter_;
-    bitmap.width = adopted.width;
-    bitmap.height = adopted.height;
-    bitmap.natural = std::move(adopted);
+  if (auto it = adopted_.find(std::make_pair(file, key)); it != adopted_.end()) {
+    // Decoded ahead: its size is known without reading the file, and Decode takes the pixels
+    // when they are first wanted. One that held no whole picture leaves the bitmap empty, as
+    // decoding it here would.
+    if (it->second.empty()) {
+      adopted_.erase(it);
+      return true;
+    }
+    bitmap.width = it->second.width;
+    bitmap.height = it->second.height;
     bitmap.file = file;
     bitmap.key = key;
     return true;
