@@ -131,12 +131,15 @@ class TracedShow : public DrivenShow {
     trace_.Event("Frame");
     const auto c0 = std::chrono::steady_clock::now();
     show_.OnFrame();
-    compose_seconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - c0).count();
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - c0).count();
+    compose_seconds_ += took;
+    frame_seconds_.push_back(took);
     after_frame_();
   }
   bool ended() const override { return show_.ended(); }
 
   double compose_seconds() const { return compose_seconds_; }
+  std::vector<double>& frame_seconds() { return frame_seconds_; }
 
  private:
   Show& show_;
@@ -144,6 +147,7 @@ class TracedShow : public DrivenShow {
   std::function<void()> before_frame_;
   std::function<void()> after_frame_;
   double compose_seconds_ = 0;
+  std::vector<double> frame_seconds_;
 };
 
 }  // namespace
@@ -347,6 +351,7 @@ RunResult RunShow(const RunOptions& options, const FrameHook& after_frame) {
   result.end_ms = host.ended() ? host.now() : end_ms;
   result.show_ended = host.ended();
   result.compose_seconds = traced.compose_seconds();
+  result.frame_seconds = std::move(traced.frame_seconds());
   for (std::size_t i = 0; i < software.screen_count(); ++i) {
     const SoftwareDisplay::Stats& stats = software.screen(i).stats();
     result.frames_presented += stats.frames_presented;

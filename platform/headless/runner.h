@@ -45,6 +45,7 @@ struct RunResult {
   bool show_ended = false;        // the show ended itself (input)
   double wall_seconds = 0;        // real time the run took
   double compose_seconds = 0;     // real time spent inside frame events
+  std::vector<double> frame_seconds;  // each frame event's real time, in order
   // Summed over the screens:
   std::uint64_t frames_presented = 0;  // flips that handed a picture to the presenter
   std::uint64_t frames_unchanged = 0;  // flips skipped because nothing had changed

@@ -1,4 +1,6 @@
 // lumivane-render: runs the show in virtual time and writes snapshots, a trace and the mix.
+#include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -113,6 +115,14 @@ int main(int argc, char** argv) {
                 double(r.end_ms) / 1000.0, r.wall_seconds,
                 r.compose_seconds, r.frames ? r.compose_seconds * 1e6 / double(r.frames) : 0.0,
                 static_cast<unsigned long long>(r.decodes), static_cast<unsigned long long>(r.scales));
+    // What a viewer would see as a stall: a frame event longer than a 60 Hz refresh.
+    std::vector<double> slowest = r.frame_seconds;
+    std::sort(slowest.begin(), slowest.end(), std::greater<>());
+    const auto over = std::count_if(slowest.begin(), slowest.end(), [](double s) { return s > 1.0 / 60; });
+    const double p999 = slowest.empty() ? 0.0 : slowest[std::min(slowest.size() - 1, slowest.size() / 1000)];
+    std::printf("%s: longest frame events %.2f %.2f %.2f ms, 99.9th percentile %.2f ms, %lld over 16.7 ms\n",
+                sizes.c_str(), slowest.size() > 0 ? slowest[0] * 1e3 : 0.0, slowest.size() > 1 ? slowest[1] * 1e3 : 0.0,
+                slowest.size() > 2 ? slowest[2] * 1e3 : 0.0, p999 * 1e3, static_cast<long long>(over));
   }
   if (r.show_ended) std::cout << "the show ended itself at " << r.end_ms << " ms\n";
   if (!r.trace_ok || !r.wav_ok) {
