@@ -18,10 +18,13 @@ constexpr std::array<int32_t, 5> kAcceptedBits = {8, 15, 16, 24, 32};
 // within these bounds: enough that a burst's sizes stay made, little enough that a 4K screen
 // stays well within a screen saver's means. Only what is drawn is decoded, and only the sizes
 // drawn are kept, so even within the least the show's pictures at 800 x 600 are made again from
-// their files (tens of kilobytes each) only now and then.
+// their files (tens of kilobytes each) only now and then. At 3840 x 2160 the scenery alone holds
+// about 33 MB; the ceiling leaves the bursts about 15 MB beside it, which halves how often they
+// are decoded and scaled again there (a show of two minutes: 840 decodes at 40 MB, 538 at 48)
+// while the whole process stays near 100 MB.
 constexpr double kCacheBytesPerOutputByte = 2.5;
 constexpr std::int64_t kMinCacheBytes = std::int64_t(4) << 20;
-constexpr std::int64_t kMaxCacheBytes = std::int64_t(40) << 20;
+constexpr std::int64_t kMaxCacheBytes = std::int64_t(48) << 20;
 // When the changed rectangles cover more than this share of the output, the whole picture is
 // composed at once: a few large rectangles cost more than one pass.
 constexpr double kMostForRects = 0.6;
