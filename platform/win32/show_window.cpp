@@ -130,7 +130,8 @@ ShowSession::ShowSession(HINSTANCE instance, ShowConfig config)
     display_->AddScreen(screen.presenter, &screen.text, screen.width, screen.height);
   }
   PlaceScreens();
-  // Its pictures are taken after the load, which goes on while they are still being decoded.
+  // Its pictures are taken just before the first frame: the load and the showing of the windows
+  // go on while they are still being decoded and scaled.
   if (ahead_) display_->screen(0).OfferBackBuffer(ahead_->TakeBackBuffer());
   mixer_ = std::make_unique<Mixer>(files_, kAudioRate, kAudioChannels);
   show_ = std::make_unique<Show>(*this, *display_, *mixer_, *config_.store, random_, config_.asset_folder);
@@ -180,12 +181,6 @@ bool ShowSession::Load() {
   Trace("load begin");
   StartupMarks::Process().Once("load begin");
   show_->Load();
-  if (ahead_) {
-    for (DecodeAhead::Decoded& d : ahead_->Take().pictures) {
-      display_->screen(0).bitmap_cache().AdoptDecoded(d.file.path, d.file.key, std::move(d.pixels));
-    }
-    ahead_.reset();
-  }
   loaded_ = true;
   Trace("load end");
   StartupMarks::Process().Once("load end");
@@ -347,6 +342,14 @@ void ShowSession::Run() {
   // Waits as short as the frames need (the start raised it already, a later run raises it again).
   if (!period_raised_) period_raised_ = timeBeginPeriod(1) == TIMERR_NOERROR;
   Start();
+  if (ahead_) {
+    // Taken only now, just before the first frame draws them: the thread has had the load and
+    // the showing of the windows to decode and scale them. The load read what it needed of
+    // their files itself.
+    AdoptInto(display_->screen(0).bitmap_cache(), ahead_->Take().pictures);
+    ahead_.reset();
+    StartupMarks::Process().Once("decoded ahead taken");
+  }
   // With the trace on, the frame rate actually reached is logged every ten seconds.
   std::int64_t report_start = NowUs();
   std::uint64_t report_frames = driver_->frames();
