@@ -326,14 +326,14 @@ void ShowSession::Paint(HWND window, HDC dc, const RECT& area) {
   }
 }
 
-void ShowSession::Start() {
+void ShowSession::Start(bool first_frame_now) {
   if (ended_ || !window_ || driver_->started()) return;
   if (!period_raised_) period_raised_ = timeBeginPeriod(1) == TIMERR_NOERROR;
   // Where the pointer is as the show starts, so its first real movement already counts.
   POINT cursor{};
   std::optional<ScreenPoint> pointer;
   if (GetCursorPos(&cursor)) pointer = ScreenPoint{cursor.x, cursor.y};
-  driver_->Start(DriverNow(), pointer);
+  driver_->Start(DriverNow(), pointer, first_frame_now);
   StartupMarks::Process().Once("driver started");
 }
 
@@ -354,10 +354,15 @@ void ShowSession::Run() {
   std::int64_t report_start = NowUs();
   std::uint64_t report_frames = driver_->frames();
   std::uint64_t report_restarts = driver_->frame_grid().restarts();
+  // The first frame, when due at once, is drawn before the messages that came with showing the
+  // windows are handled: under Wine handling them takes longer than drawing it, and they mostly ask
+  // for the windows to be painted, which the frame does. Input among them is the show's all the
+  // same, a frame later.
+  bool messages_first = driver_->frames() > 0;
   while (!ended_) {
     MSG msg;
     bool quit = false;
-    while (!ended_ && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    while (messages_first && !ended_ && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
       if (msg.message == WM_QUIT) {
         quit = true;
         break;
@@ -365,6 +370,7 @@ void ShowSession::Run() {
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
     }
+    messages_first = true;
     if (ended_ || !IsWindow(window_)) break;
     if (sound_open_done_ && !sound_settled_) SettleSound(true);
     // Input that came before a quit is still the show's.
