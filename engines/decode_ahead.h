@@ -1,7 +1,8 @@
 // The pictures a first frame draws, decoded on a thread of their own while the program does the
-// rest of its start (connects to the window system, opens its windows, loads the show), and the
-// black back buffer made there too: at large sizes these are most of what stands between the
-// start and the first picture.
+// rest of its start (connects to the window system, opens its windows, loads the show), their
+// parts on the screen scaled there as the display would scale them, and the black back buffer
+// made there too: at large sizes these are most of what stands between the start and the first
+// picture.
 #pragma once
 
 #include <atomic>
@@ -58,7 +59,8 @@ std::vector<FileToDecode> FilesDrawnFor(FileSource& files, const std::vector<Pic
 
 // The part of `pixels` (decoded from `file`) on the output, scaled as the display scales it where
 // `drawn` says, as the bitmap cache would make it; nothing when the display would draw it
-// unscaled, not on the output, or from another file. Reads the headers of the pictures drawn.
+// unscaled, not on the output, or from another file. Reads the headers of the pictures drawn;
+// `pixels` are only lent, and given back as they were.
 std::optional<Bitmap::Scaled> ScaleAsDrawn(FileSource& files, const std::string& file, const DrawnAt& drawn,
                                            Picture& pixels);
 
