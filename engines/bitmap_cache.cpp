@@ -124,7 +124,39 @@ void BitmapCache::AdoptDecoded(const std::string& file, int32_t key, Picture pix
   adopted_[std::make_pair(file, key)] = std::move(pixels);
 }
 
-void BitmapCache::ForgetDecoded() { adopted_.clear(); }
+void BitmapCache::AdoptScaled(const std::string& file, int32_t key, Bitmap::Scaled scaled) {
+  if (scaled.picture.empty()) return;
+  adopted_scaled_[std::make_pair(file, key)].push_back(std::move(scaled));
+}
+
+void BitmapCache::ForgetDecoded() {
+  adopted_.clear();
+  adopted_scaled_.clear();
+}
+
+std::size_t BitmapCache::adopted_scaled_count() const {
+  std::size_t n = 0;
+  for (const auto& [file, parts] : adopted_scaled_) n += parts.size();
+  return n;
+}
+
+bool BitmapCache::TakeAdoptedScaled(const Bitmap& bitmap, std::int64_t width, std::int64_t height,
+                                    std::int64_t part_x, std::int64_t part_y, int part_width, int part_height,
+                                    Bitmap::Scaled& out) {
+  if (adopted_scaled_.empty()) return false;
+  auto it = adopted_scaled_.find(std::make_pair(bitmap.file, bitmap.key));
+  if (it == adopted_scaled_.end()) return false;
+  auto& parts = it->second;
+  auto part = std::find_if(parts.begin(), parts.end(), [&](const Bitmap::Scaled& c) {
+    return c.width == width && c.height == height && c.x <= part_x && c.y <= part_y &&
+           c.x + c.picture.width >= part_x + part_width && c.y + c.picture.height >= part_y + part_height;
+  });
+  if (part == parts.end()) return false;
+  out = std::move(*part);
+  parts.erase(part);
+  if (parts.empty()) adopted_scaled_.erase(it);
+  return true;
+}
 
 bool BitmapCache::Probe(const std::string& file, int32_t key, Bitmap& bitmap, bool decode) {
   if (auto it = adopted_.find(std::make_pair(file, key)); it != adopted_.end()) {
@@ -310,14 +342,17 @@ const Bitmap::Scaled& BitmapCache::ScaledTo(Bitmap& bitmap, std::int64_t width, 
       cache.erase(oldest);
     }
     Pixels(bitmap);
-    const std::int64_t levels_before = bitmap.levels_bytes();
-    Picture picture =
-        ScaleRegion(bitmap.SourceFor(width, height), width, height, part_x, part_y, part_width, part_height);
-    CountLevels(bitmap, levels_before);
-    const std::int64_t bytes = std::int64_t(picture.size_bytes());
+    Bitmap::Scaled made;
+    if (!TakeAdoptedScaled(bitmap, width, height, part_x, part_y, part_width, part_height, made)) {
+      const std::int64_t levels_before = bitmap.levels_bytes();
+      made = {width, height, part_x, part_y, 0,
+              ScaleRegion(bitmap.SourceFor(width, height), width, height, part_x, part_y, part_width, part_height)};
+      CountLevels(bitmap, levels_before);
+    }
+    const std::int64_t bytes = BytesOf(made);
     MakeRoom(bytes);
     held_bytes_ += bytes;
-    cache.push_back({width, height, part_x, part_y, 0, std::move(picture)});
+    cache.push_back(std::move(made));
     hit = cache.end() - 1;
   }
   hit->last_use = use_counter_;

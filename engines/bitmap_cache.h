@@ -147,9 +147,13 @@ class BitmapCache {
   // cache was wanted): used instead of decoding the file when the cache first needs it. They are
   // outside the budget until then.
   void AdoptDecoded(const std::string& file, int32_t key, Picture pixels);
-  // Gives up the adopted pixels not used so far.
+  // A part of `file` under `key` scaled elsewhere (ScaleAsDrawn): used instead of scaling when the
+  // cache first needs a part of that size that it covers. Outside the budget until then.
+  void AdoptScaled(const std::string& file, int32_t key, Bitmap::Scaled scaled);
+  // Gives up the adopted pixels and scaled parts not used so far.
   void ForgetDecoded();
   std::size_t adopted_count() const { return adopted_.size(); }
+  std::size_t adopted_scaled_count() const;
 
   // The part at (part_x, part_y), part_width x part_height (within [0, width) x [0, height), at
   // most max_cached_pixels()) of `bitmap` at width x height, from the parts kept for it or scaled
@@ -172,6 +176,10 @@ class BitmapCache {
   bool Decode(const std::string& path, int32_t key, Picture& out);
   // Moves the pixels adopted for `file` under `key` into `out`; false when there are none.
   bool TakeAdopted(const std::string& file, int32_t key, Picture& out);
+  // Moves an adopted scaled part of `bitmap` at width x height covering the part asked for into
+  // `out`; false when there is none.
+  bool TakeAdoptedScaled(const Bitmap& bitmap, std::int64_t width, std::int64_t height, std::int64_t part_x,
+                         std::int64_t part_y, int part_width, int part_height, Bitmap::Scaled& out);
   // Reads `file` for the size of its picture, and with `decode` its pixels too; false when it
   // cannot be read. A file that is read but holds no picture leaves `bitmap` empty.
   bool Probe(const std::string& file, int32_t key, Bitmap& bitmap, bool decode);
@@ -182,6 +190,7 @@ class BitmapCache {
   FileSource& files_;
   std::map<std::pair<std::string, int32_t>, std::shared_ptr<Bitmap>> bitmaps_;
   std::map<std::pair<std::string, int32_t>, Picture> adopted_;
+  std::map<std::pair<std::string, int32_t>, std::vector<Bitmap::Scaled>> adopted_scaled_;
   std::uint64_t use_counter_ = 0;
   std::uint64_t decodes_ = 0;
   std::uint64_t scales_ = 0;

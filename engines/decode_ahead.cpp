@@ -1,16 +1,19 @@
 #include "engines/decode_ahead.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string_view>
 #include <system_error>
 #include <utility>
 
 #include "engines/bitmap_cache.h"
+#include "engines/bmp.h"
 #include "engines/software_display.h"
 
 namespace lumivane {
 
-std::vector<FileToDecode> FilesDrawnFor(FileSource& files, const std::vector<FileToDecode>& pictures,
+std::vector<FileToDecode> FilesDrawnFor(FileSource& files, const std::vector<PictureAt>& pictures,
                                         int output_width, int output_height, int logical_width, int logical_height) {
   std::vector<FileToDecode> out;
   if (output_width <= 0 || output_height <= 0 || logical_width <= 0 || logical_height <= 0) return out;
@@ -20,25 +23,96 @@ std::vector<FileToDecode> FilesDrawnFor(FileSource& files, const std::vector<Fil
   const auto bottom_edge = std::floor((output_height - logical_height * scale) / 2 + logical_height * scale + 0.5);
   const bool sides_shown = left_edge > 0;
   const bool below_shown = bottom_edge < output_height;
-  auto add = [&](const std::string& path, int32_t key) {
+  auto add = [&](const std::string& path, int32_t key, DrawnAt drawn) {
     // drawn at its own size, so enlarged as much as the show is
     const int factor = TwinFactorFor(scale, scale, [&](int k) { return files.Exists(TwinPath(path, k)); });
-    FileToDecode file{factor == 1 ? path : TwinPath(path, factor), key};
+    FileToDecode file{factor == 1 ? path : TwinPath(path, factor), key, std::move(drawn)};
     for (const FileToDecode& seen : out) {
-      if (seen == file) return;
+      // drawn twice: decoded once, and scaled ahead for the first place only
+      if (seen.path == file.path && seen.key == file.key) return;
     }
     out.push_back(std::move(file));
   };
-  for (const FileToDecode& picture : pictures) {
-    add(picture.path, picture.key);
-    for (const char* suffix : kPieceSuffixes) {
+  for (const PictureAt& picture : pictures) {
+    DrawnAt drawn{picture.path, -1, picture.x, picture.y, output_width, output_height, logical_width, logical_height};
+    add(picture.path, picture.key, drawn);
+    for (std::size_t i = 0; i < std::size(kPieceSuffixes); ++i) {
+      const char* suffix = kPieceSuffixes[i];
       const bool below = std::string_view(suffix) == "-below";
       if (!(below ? below_shown : sides_shown)) continue;
       const std::string piece = PiecePath(picture.path, suffix);
-      if (files.Exists(piece)) add(piece, picture.key);
+      drawn.piece = int(i);
+      if (files.Exists(piece)) add(piece, picture.key, drawn);
     }
   }
   return out;
+}
+
+namespace {
+
+// The size a picture file is drawn at, from its header; nothing for a run-length file, whose size
+// holds only if its whole stream decodes: that one is left to the display.
+std::optional<BmpSize> HeaderSize(FileSource& files, const std::string& path) {
+  std::uint64_t size = 0;
+  const auto bytes = files.ReadStart(path, kBmpProbeBytes, size);
+  if (!bytes) return std::nullopt;
+  const auto probed = ProbeBmp(bytes->data(), bytes->size(), size);
+  if (!probed || !probed->certain) return std::nullopt;
+  return probed;
+}
+
+}  // namespace
+
+std::optional<Bitmap::Scaled> ScaleAsDrawn(FileSource& files, const std::string& file, const DrawnAt& drawn,
+                                           Picture& pixels) {
+  if (pixels.empty() || drawn.output_width <= 0 || drawn.output_height <= 0 || drawn.logical_width <= 0 ||
+      drawn.logical_height <= 0) {
+    return std::nullopt;
+  }
+  const auto own = HeaderSize(files, drawn.picture);
+  if (!own) return std::nullopt;
+  // where it lands on the logical display, as SoftwareDisplay::Placement puts it
+  std::int64_t x = drawn.x, y = drawn.y, width = own->width, height = own->height;
+  std::string drawn_file = drawn.picture;
+  if (drawn.piece >= 0) {
+    if (std::size_t(drawn.piece) >= std::size(kPieceSuffixes)) return std::nullopt;
+    drawn_file = PiecePath(drawn.picture, kPieceSuffixes[drawn.piece]);
+    const auto piece = HeaderSize(files, drawn_file);
+    if (!piece) return std::nullopt;
+    static_assert(std::size(kPieceSuffixes) == 3, "a piece lies left of, right of or below its picture");
+    if (drawn.piece == 0) x -= piece->width;
+    if (drawn.piece == 1) x += width;
+    if (drawn.piece == 2) y += height;
+    width = piece->width;
+    height = piece->height;
+  }
+  // and on the output, as SoftwareDisplay::OutputX and OutputY round it
+  const double scale =
+      SoftwareDisplay::ScaleFor(drawn.output_width, drawn.output_height, drawn.logical_width, drawn.logical_height);
+  const double origin_x = (drawn.output_width - drawn.logical_width * scale) / 2;
+  const double origin_y = (drawn.output_height - drawn.logical_height * scale) / 2;
+  const auto out_x = [&](std::int64_t v) { return std::int64_t(std::floor(origin_x + double(v) * scale + 0.5)); };
+  const auto out_y = [&](std::int64_t v) { return std::int64_t(std::floor(origin_y + double(v) * scale + 0.5)); };
+  const std::int64_t x0 = out_x(x), y0 = out_y(y), x1 = out_x(x + width), y1 = out_y(y + height);
+  const std::int64_t out_width = x1 - x0, out_height = y1 - y0;
+  if (out_width <= 0 || out_height <= 0) return std::nullopt;
+  // drawn from this very file (BitmapCache::SourceAt), and scaled rather than copied
+  const double enlarged = std::max(double(out_width) / double(width), double(out_height) / double(height));
+  const int factor = TwinFactorFor(scale, enlarged, [&](int k) { return files.Exists(TwinPath(drawn_file, k)); });
+  if ((factor == 1 ? drawn_file : TwinPath(drawn_file, factor)) != file) return std::nullopt;
+  if (out_width == pixels.width && out_height == pixels.height) return std::nullopt;
+  // only the part on the output, as SoftwareDisplay::DrawPicture asks for it
+  const std::int64_t sx0 = std::max<std::int64_t>(x0, 0), sy0 = std::max<std::int64_t>(y0, 0);
+  const std::int64_t sx1 = std::min<std::int64_t>(x1, drawn.output_width);
+  const std::int64_t sy1 = std::min<std::int64_t>(y1, drawn.output_height);
+  if (sx0 >= sx1 || sy0 >= sy1) return std::nullopt;
+  Bitmap source;
+  source.natural = std::move(pixels);
+  Bitmap::Scaled scaled{out_width, out_height, sx0 - x0, sy0 - y0, 0,
+                        ScaleRegion(source.SourceFor(out_width, out_height), out_width, out_height, sx0 - x0, sy0 - y0,
+                                    int(sx1 - sx0), int(sy1 - sy0))};
+  pixels = std::move(source.natural);
+  return scaled;
 }
 
 DecodeAhead::DecodeAhead(FileSource& files, std::vector<FileToDecode> wanted, int back_width, int back_height)
@@ -77,8 +151,11 @@ void DecodeAhead::Do(std::size_t job) {
     back_made_.notify_all();
     return;
   }
-  Picture pixels;
-  if (DecodeFile(files_, wanted_[job - 1].path, wanted_[job - 1].key, pixels)) decoded_[job] = std::move(pixels);
+  const FileToDecode& file = wanted_[job - 1];
+  Decoded decoded{file, {}, {}};
+  if (!DecodeFile(files_, file.path, file.key, decoded.pixels)) return;
+  if (file.drawn) decoded.scaled = ScaleAsDrawn(files_, file.path, *file.drawn, decoded.pixels);
+  decoded_[job] = std::move(decoded);
 }
 
 Image DecodeAhead::TakeBackBuffer() {
@@ -99,9 +176,16 @@ DecodeAhead::Taken DecodeAhead::Take() {
   if (thread_.joinable()) thread_.join();
   taken.back_buffer = TakeBackBuffer();
   for (std::size_t i = 0; i < wanted_.size(); ++i) {
-    if (decoded_[i + 1]) taken.pictures.push_back({wanted_[i], std::move(*decoded_[i + 1])});
+    if (decoded_[i + 1]) taken.pictures.push_back(std::move(*decoded_[i + 1]));
   }
   return taken;
+}
+
+void AdoptInto(BitmapCache& cache, std::vector<DecodeAhead::Decoded> pictures) {
+  for (DecodeAhead::Decoded& d : pictures) {
+    if (d.scaled) cache.AdoptScaled(d.file.path, d.file.key, std::move(*d.scaled));
+    cache.AdoptDecoded(d.file.path, d.file.key, std::move(d.pixels));
+  }
 }
 
 }  // namespace lumivane

@@ -16,6 +16,10 @@ constexpr char kDefaultLogo[] = "Default";
 constexpr char kSceneryFile[] = "bg.bmp";
 constexpr int32_t kSceneryKey = kKeyBlack;
 constexpr int32_t kOverlayKey = kKeyTopLeft;
+// Where the scenery, the flags and the logo stand; the first frame draws them there.
+constexpr int32_t kSceneryX = 0, kSceneryY = 200;
+constexpr int32_t kFlagY = 525;
+constexpr int32_t kLogoX = 310, kLogoY = 500;
 
 struct FlagRow {
   SpriteId ShowState::*field;
@@ -58,8 +62,8 @@ void Show::CreateSprites() {
 
   s_.background_sprite = display_.CreateSprite();
   display_.LoadFrame(s_.background_sprite, 1, asset_folder_ + kSceneryFile, kSceneryKey);
-  display_.SetX(s_.background_sprite, 0);
-  display_.SetY(s_.background_sprite, 200);
+  display_.SetX(s_.background_sprite, kSceneryX);
+  display_.SetY(s_.background_sprite, kSceneryY);
 
   BuildBurstSprites();
   BuildTrailers();
@@ -109,7 +113,7 @@ void Show::BuildFlagsAndLogo() {
     display_.SetFrameDelay(sprite, tables::kFlagDelay);
     display_.SetFrame(sprite, flag.first_frame);
     display_.SetX(sprite, flag.x);
-    display_.SetY(sprite, 525);
+    display_.SetY(sprite, kFlagY);
   }
 
   s_.logo_sprite = display_.CreateSprite();
@@ -124,21 +128,21 @@ void Show::BuildFlagsAndLogo() {
     // it is drawn as light, on any other its corner colour is cut out (see ColourKey).
     display_.LoadFrame(s_.logo_sprite, 1, settings_.LogoName, kOverlayKey);
   }
-  display_.SetX(s_.logo_sprite, 310);
-  display_.SetY(s_.logo_sprite, 500);
+  display_.SetX(s_.logo_sprite, kLogoX);
+  display_.SetY(s_.logo_sprite, kLogoY);
 }
 
 std::vector<Show::PictureFile> Show::FirstFrameScenery(const ShowSettings& settings, const std::string& asset_folder) {
   // What OnFrame draws before any shell is launched, in the frames BuildFlagsAndLogo sets.
-  std::vector<PictureFile> files{{asset_folder + kSceneryFile, kSceneryKey}};
+  std::vector<PictureFile> files{{asset_folder + kSceneryFile, kSceneryKey, kSceneryX, kSceneryY}};
   if (settings.FlagsWavy == 1) {
     for (const auto& flag : kFlags) {
-      files.push_back({asset_folder + NumberedFile("wavyflag", flag.first_frame), kOverlayKey});
+      files.push_back({asset_folder + NumberedFile("wavyflag", flag.first_frame), kOverlayKey, flag.x, kFlagY});
     }
   }
   if (settings.FlagsLogo == 1) {
     files.push_back({settings.LogoName == kDefaultLogo ? asset_folder + NumberedFile("Sarvel", 1) : settings.LogoName,
-                     kOverlayKey});
+                     kOverlayKey, kLogoX, kLogoY});
   }
   return files;
 }
@@ -154,8 +158,8 @@ std::vector<FileToDecode> Show::FirstFrameFiles(FileSource& files, SettingsStore
   } else {
     settings = ReadShowSettings(store);
   }
-  std::vector<FileToDecode> scenery;
-  for (const PictureFile& f : FirstFrameScenery(settings, asset_folder)) scenery.push_back({f.path, f.key});
+  std::vector<PictureAt> scenery;
+  for (const PictureFile& f : FirstFrameScenery(settings, asset_folder)) scenery.push_back({f.path, f.key, f.x, f.y});
   return FilesDrawnFor(files, scenery, width, height, tables::kScreenWidth, tables::kScreenHeight);
 }
 

@@ -32,19 +32,22 @@ class Show : public DrivenShow {
   // sound buffers. When the display cannot be opened the message is shown and the load ends the
   // show (ended() is then true on return).
   void Load();
-  // A picture file and the colour key it is loaded under.
+  // A picture file, the colour key it is loaded under and where its sprite draws it.
   struct PictureFile {
     std::string path;
     std::int32_t key = 0;
+    std::int32_t x = 0, y = 0;
     bool operator==(const PictureFile&) const = default;
   };
-  // The pictures the first frame draws, each at its own size (the scenery, and the flags and the
-  // logo as `settings` shows them), when it follows the load within the flags' frame delay, as a
-  // host's first frame does: what a host may decode while it is still starting up.
+  // The pictures the first frame draws, each at its own size and place (the scenery, and the flags
+  // and the logo as `settings` shows them), when it follows the load within the flags' frame
+  // delay, as a host's first frame does: what a host may decode and scale while it is still
+  // starting up.
   static std::vector<PictureFile> FirstFrameScenery(const ShowSettings& settings, const std::string& asset_folder);
   // The files a host may decode while it is still starting, before the load: what the first frame
   // draws on a full-screen output of `width` x `height` pixels, for the settings the load will
-  // read from `store` (the seeded ones on a first run), each as the twin or piece drawn there.
+  // read from `store` (the seeded ones on a first run), each as the twin or piece drawn there and
+  // with where it is drawn.
   static std::vector<FileToDecode> FirstFrameFiles(FileSource& files, SettingsStore& store,
                                                    const std::string& asset_folder, int width, int height);
 

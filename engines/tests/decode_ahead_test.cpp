@@ -202,7 +202,7 @@ TEST(FilesDrawnFor, PicksTheTwinsAndPiecesTheDisplayDraws) {
                            "a/bg-below.bmp", "a/2x/bg-left.bmp", "a/2x/bg-right.bmp", "a/2x/bg-below.bmp",
                            "a/flag.bmp"})
     files.Add(name, Image(1, 1));
-  const std::vector<FileToDecode> pictures{{"a/bg.bmp", kKeyBlack}, {"a/flag.bmp", kKeyTopLeft}};
+  const std::vector<PictureAt> pictures{{"a/bg.bmp", kKeyBlack}, {"a/flag.bmp", kKeyTopLeft}};
   struct Case {
     int width, height;  // of the output; the logical display is 800 x 600
     std::vector<std::string> drawn;
@@ -254,6 +254,176 @@ TEST(FilesDrawnFor, AgreesWithTheDisplaysOwnChoice) {
     const auto ahead = FilesDrawnFor(files, {{"bg.bmp", -3}}, width, height, 800, 600);
     ASSERT_EQ(ahead.size(), 1u);
     EXPECT_EQ(read_whole, std::set<std::string>{ahead[0].path});
+  }
+}
+
+// ---- scaled ahead as the display scales at its first draw ----
+
+struct Clock0 : Clock {
+  std::uint32_t NowMs() override { return 0; }
+};
+struct KeepingPresenter : Presenter {
+  Image last;
+  void Present(const Image& picture, const std::vector<PixelRect>&) override { last = picture; }
+};
+
+// A small show: a logical display of 80 x 60 with scenery that has twins and pieces (the pieces
+// with a 2x twin only) and a flag without twins that reaches past the right edge on some outputs.
+struct SmallShow {
+  static constexpr int kLogicalWidth = 80, kLogicalHeight = 60;
+  SharedFiles files;
+  std::vector<PictureAt> pictures{{"s/bg.bmp", kKeyBlack, 0, 20}, {"s/flag.bmp", kKeyTopLeft, 75, 48}};
+  SmallShow() {
+    const struct {
+      const char* name;
+      int width, height;
+    } files_here[] = {{"bg", 80, 40}, {"bg-left", 12, 40}, {"bg-right", 12, 40}, {"bg-below", 80, 9}, {"flag", 9, 7}};
+    std::uint32_t seed = 10;
+    for (const auto& f : files_here) {
+      const std::string name = std::string(f.name) + ".bmp";
+      files.Add("s/" + name, Sample(f.width, f.height, ++seed));
+      if (name != "flag.bmp") files.Add("s/2x/" + name, Sample(2 * f.width, 2 * f.height, ++seed));
+      if (name == "bg.bmp") files.Add("s/3x/" + name, Sample(3 * f.width, 3 * f.height, ++seed));
+    }
+  }
+  // The first frame on an output of width x height, drawn from what was decoded and scaled ahead
+  // or not.
+  Image FirstFrame(int width, int height, bool ahead, std::size_t* adopted_scaled = nullptr,
+                   std::size_t* left_over = nullptr, std::uint64_t* scales = nullptr) {
+    Clock0 clock;
+    KeepingPresenter presenter;
+    SoftwareDisplay display(clock, files, presenter, nullptr);
+    display.SetOutputSize(width, height);
+    EXPECT_TRUE(display.OpenDisplay(kLogicalWidth, kLogicalHeight, 32, ""));
+    std::vector<SpriteId> sprites;
+    for (const PictureAt& p : pictures) {
+      const SpriteId id = display.CreateSprite();
+      display.LoadFrame(id, 1, p.path, p.key);
+      display.SetX(id, std::int32_t(p.x));
+      display.SetY(id, std::int32_t(p.y));
+      sprites.push_back(id);
+    }
+    if (ahead) {
+      DecodeAhead decoding(files, FilesDrawnFor(files, pictures, width, height, kLogicalWidth, kLogicalHeight), 0, 0);
+      DecodeAhead::Taken taken = decoding.Take();
+      std::size_t parts = 0;
+      for (const DecodeAhead::Decoded& d : taken.pictures) parts += d.scaled ? 1 : 0;
+      if (adopted_scaled != nullptr) *adopted_scaled = parts;
+      AdoptInto(display.bitmap_cache(), std::move(taken.pictures));
+      EXPECT_EQ(display.bitmap_cache().adopted_scaled_count(), parts);
+    }
+    for (const SpriteId id : sprites) display.Draw(id);
+    display.Flip();
+    if (left_over != nullptr) *left_over = display.bitmap_cache().adopted_scaled_count();
+    if (scales != nullptr) *scales = display.stats().scales;
+    return presenter.last;
+  }
+};
+
+// The first frame drawn from parts scaled ahead is the one drawn without them, pixel for pixel,
+// and every part scaled ahead is drawn: none is made twice.
+TEST(ScaledAhead, TheFirstFrameIsTheOneScaledAtTheFirstDraw) {
+  const struct {
+    int width, height;
+    std::size_t parts;  // scaled ahead
+  } cases[] = {
+      {80, 60, 0},    // the logical size: nothing scaled
+      {100, 75, 2},   // 1.25 from the files themselves
+      {128, 102, 3},  // 1.6 from the 2x twins, with the piece below
+      {192, 108, 4},  // 1.8, pieces at the sides
+      {81, 60, 0},    // half a column each side: the side pieces shown, nothing scaled
+      {288, 162, 4},  // 2.7 from the 3x twin, the pieces from their 2x
+      {60, 45, 2},    // shrunk
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    SmallShow plain, ahead;
+    std::uint64_t plain_scales = 0, ahead_scales = 0;
+    const Image want = plain.FirstFrame(c.width, c.height, false, nullptr, nullptr, &plain_scales);
+    std::size_t adopted = 0, left_over = 0;
+    const Image got = ahead.FirstFrame(c.width, c.height, true, &adopted, &left_over, &ahead_scales);
+    ASSERT_EQ(got.width, want.width);
+    ASSERT_EQ(got.height, want.height);
+    EXPECT_TRUE(got.pixels == want.pixels);
+    EXPECT_EQ(adopted, c.parts);
+    EXPECT_EQ(left_over, 0u) << "a part scaled ahead that the first frame did not use";
+    EXPECT_EQ(ahead_scales, plain_scales) << "a part scaled ahead counts as made once";
+  }
+}
+
+// Nothing is scaled ahead where the display would not scale that file there: drawn at its own
+// size, off the output, drawn from another twin, or its picture's size unknown.
+TEST(ScaledAhead, NothingWhereTheDisplayWouldNotScaleThatFile) {
+  SmallShow show;
+  show.files.Add("s/broken.bmp", std::vector<std::uint8_t>{'B', 'M', 1, 2, 3});
+  const struct {
+    const char* what;
+    std::string file;  // decoded
+    DrawnAt drawn;
+    bool scaled;
+  } cases[] = {
+      {"scaled from its twin", "s/2x/bg.bmp", {"s/bg.bmp", -1, 0, 20, 192, 108, 80, 60}, true},
+      {"its twin drawn at its own size", "s/2x/bg.bmp", {"s/bg.bmp", -1, 0, 20, 160, 120, 80, 60}, false},
+      {"the file where a twin is drawn", "s/bg.bmp", {"s/bg.bmp", -1, 0, 20, 192, 108, 80, 60}, false},
+      {"the 2x twin where the 3x is drawn", "s/2x/bg.bmp", {"s/bg.bmp", -1, 0, 20, 288, 162, 80, 60}, false},
+      {"at the logical size", "s/bg.bmp", {"s/bg.bmp", -1, 0, 20, 80, 60, 80, 60}, false},
+      {"off the output", "s/2x/bg.bmp", {"s/bg.bmp", -1, 500, 20, 192, 108, 80, 60}, false},
+      {"a piece", "s/2x/bg-left.bmp", {"s/bg.bmp", 0, 0, 20, 192, 108, 80, 60}, true},
+      {"a piece off the output", "s/2x/bg-left.bmp", {"s/bg.bmp", 0, 200, 20, 192, 108, 80, 60}, false},
+      {"no such piece", "s/2x/bg-left.bmp", {"s/bg.bmp", 3, 0, 20, 192, 108, 80, 60}, false},
+      {"the picture missing", "s/2x/bg.bmp", {"s/gone.bmp", -1, 0, 20, 192, 108, 80, 60}, false},
+      {"the picture no picture", "s/2x/bg.bmp", {"s/broken.bmp", -1, 0, 20, 192, 108, 80, 60}, false},
+      {"no output", "s/2x/bg.bmp", {"s/bg.bmp", -1, 0, 20, 0, 0, 80, 60}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Picture pixels;
+    ASSERT_TRUE(DecodeFile(show.files, c.file, kKeyBlack, pixels));
+    const Picture before = pixels;
+    const auto scaled = ScaleAsDrawn(show.files, c.file, c.drawn, pixels);
+    EXPECT_EQ(scaled.has_value(), c.scaled);
+    EXPECT_TRUE(pixels.pixels == before.pixels) << "the decoded pixels are given back as they were";
+  }
+}
+
+// Adopted scaled parts are drawn only for the file, key and size they were made for, and only
+// where they cover what is drawn; forgotten, they are not drawn at all.
+TEST(AdoptedScaledParts, AreDrawnOnlyWhereTheyFit) {
+  const struct {
+    const char* what;
+    std::string file;
+    std::int32_t key;
+    std::int64_t width, height, x, y;
+    int part_width, part_height;
+    bool forget;
+    bool drawn;
+  } cases[] = {
+      {"the whole size", "p.bmp", -3, 12, 12, 0, 0, 12, 12, false, true},
+      {"forgotten", "p.bmp", -3, 12, 12, 0, 0, 12, 12, true, false},
+      {"another size", "p.bmp", -3, 13, 12, 0, 0, 13, 12, false, false},
+      {"another key", "p.bmp", kKeyBlack, 12, 12, 0, 0, 12, 12, false, false},
+      {"another file", "q.bmp", -3, 12, 12, 0, 0, 12, 12, false, false},
+      {"too small a part", "p.bmp", -3, 12, 12, 0, 0, 12, 11, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SharedFiles files;
+    files.Add("p.bmp", Image(4, 4, 0x102030));
+    Clock0 clock;
+    KeepingPresenter presenter;
+    SoftwareDisplay display(clock, files, presenter, nullptr);
+    display.SetOutputSize(12, 12);  // three times the logical size, no twin: p.bmp scaled
+    ASSERT_TRUE(display.OpenDisplay(4, 4, 32, ""));
+    Image marked(c.part_width, c.part_height, 0x708090);
+    display.bitmap_cache().AdoptScaled(c.file, c.key,
+                                       {c.width, c.height, c.x, c.y, 0, PictureUnderKey(std::move(marked), -3)});
+    if (c.forget) display.bitmap_cache().ForgetDecoded();
+    const SpriteId id = display.CreateSprite();
+    display.LoadFrame(id, 1, "p.bmp", -3);
+    display.Draw(id);
+    display.Flip();
+    EXPECT_EQ(presenter.last.at(5, 5), c.drawn ? 0x708090u : 0x102030u);
+    EXPECT_EQ(display.bitmap_cache().adopted_scaled_count(), c.drawn || c.forget ? 0u : 1u);
   }
 }
 

@@ -130,7 +130,8 @@ ShowSession::ShowSession(HINSTANCE instance, ShowConfig config)
     display_->AddScreen(screen.presenter, &screen.text, screen.width, screen.height);
   }
   PlaceScreens();
-  // Its pictures are taken after the load, which goes on while they are still being decoded.
+  // Its pictures are taken just before the first frame: the load and the showing of the windows
+  // go on while they are still being decoded and scaled.
   if (ahead_) display_->screen(0).OfferBackBuffer(ahead_->TakeBackBuffer());
   mixer_ = std::make_unique<Mixer>(files_, kAudioRate, kAudioChannels);
   show_ = std::make_unique<Show>(*this, *display_, *mixer_, *config_.store, random_, config_.asset_folder);
@@ -180,12 +181,6 @@ bool ShowSession::Load() {
   Trace("load begin");
   StartupMarks::Process().Once("load begin");
   show_->Load();
-  if (ahead_) {
-    for (DecodeAhead::Decoded& d : ahead_->Take().pictures) {
-      display_->screen(0).bitmap_cache().AdoptDecoded(d.file.path, d.file.key, std::move(d.pixels));
-    }
-    ahead_.reset();
-  }
   loaded_ = true;
   Trace("load end");
   StartupMarks::Process().Once("load end");
@@ -331,14 +326,14 @@ void ShowSession::Paint(HWND window, HDC dc, const RECT& area) {
   }
 }
 
-void ShowSession::Start() {
+void ShowSession::Start(bool first_frame_now) {
   if (ended_ || !window_ || driver_->started()) return;
   if (!period_raised_) period_raised_ = timeBeginPeriod(1) == TIMERR_NOERROR;
   // Where the pointer is as the show starts, so its first real movement already counts.
   POINT cursor{};
   std::optional<ScreenPoint> pointer;
   if (GetCursorPos(&cursor)) pointer = ScreenPoint{cursor.x, cursor.y};
-  driver_->Start(DriverNow(), pointer);
+  driver_->Start(DriverNow(), pointer, first_frame_now);
   StartupMarks::Process().Once("driver started");
 }
 
@@ -347,14 +342,27 @@ void ShowSession::Run() {
   // Waits as short as the frames need (the start raised it already, a later run raises it again).
   if (!period_raised_) period_raised_ = timeBeginPeriod(1) == TIMERR_NOERROR;
   Start();
+  if (ahead_) {
+    // Taken only now, just before the first frame draws them: the thread has had the load and
+    // the showing of the windows to decode and scale them. The load read what it needed of
+    // their files itself.
+    AdoptInto(display_->screen(0).bitmap_cache(), ahead_->Take().pictures);
+    ahead_.reset();
+    StartupMarks::Process().Once("decoded ahead taken");
+  }
   // With the trace on, the frame rate actually reached is logged every ten seconds.
   std::int64_t report_start = NowUs();
   std::uint64_t report_frames = driver_->frames();
   std::uint64_t report_restarts = driver_->frame_grid().restarts();
+  // The first frame, when due at once, is drawn before the messages that came with showing the
+  // windows are handled: under Wine handling them takes longer than drawing it, and they mostly ask
+  // for the windows to be painted, which the frame does. Input among them is the show's all the
+  // same, a frame later.
+  bool messages_first = driver_->frames() > 0;
   while (!ended_) {
     MSG msg;
     bool quit = false;
-    while (!ended_ && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    while (messages_first && !ended_ && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
       if (msg.message == WM_QUIT) {
         quit = true;
         break;
@@ -362,6 +370,7 @@ void ShowSession::Run() {
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
     }
+    messages_first = true;
     if (ended_ || !IsWindow(window_)) break;
     if (sound_open_done_ && !sound_settled_) SettleSound(true);
     // Input that came before a quit is still the show's.

@@ -80,9 +80,9 @@ class ShowSession : public Host, public Clock {
   bool Load();
   // Covers every monitor, top-most, shown, the primary monitor's window with the keyboard focus.
   void ShowFullScreen();
-  // Starts the show's clock: its first frame falls due one frame period later, its timers a
-  // second later. Run starts it when nothing did before.
-  void Start();
+  // Starts the show's clock: its first frame falls due one frame period later (at once with
+  // `first_frame_now`), its timers a second later. Run starts it when nothing did before.
+  void Start(bool first_frame_now = false);
   // The message loop: input goes to the show driver, which says what is due and how long to
   // wait; returns when the show has ended or the window was destroyed.
   void Run();

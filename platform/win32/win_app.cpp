@@ -44,9 +44,9 @@ void WinApp::RunShow() {
   config.decode_ahead = true;
   ShowSession session(instance_, std::move(config));
   if (!session.window() || !session.Load()) return;
-  // The show's clock starts as its windows are being shown: the first frame falls due a frame
-  // period later, by when they are on the screen, instead of a period after that.
-  session.Start();
+  // The show's clock starts as its windows are being shown, its first frame due at once: it is
+  // drawn as soon as they are on the screen, with what was decoded and scaled meanwhile.
+  session.Start(true);
   session.ShowFullScreen();
   session.SetScreenSaverRunning(true);
   session.Run();

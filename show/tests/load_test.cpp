@@ -207,8 +207,9 @@ TEST(Catalogue, LogoIsTheBannerOnlyForExactlyDefault) {
   }
 }
 
-// What a host decodes while it starts is what the first frame draws (right after the load, before
-// any frame delay has passed), however the overlays are set, on the first run too.
+// What a host decodes and scales while it starts is what the first frame draws, where it draws it
+// (right after the load, before any frame delay has passed), however the overlays are set, on the
+// first run too.
 TEST(Catalogue, FirstFrameSceneryIsWhatTheFirstFrameDraws) {
   using Settings = std::vector<std::pair<std::string, std::string>>;
   const struct {
@@ -251,14 +252,14 @@ TEST(Catalogue, FirstFrameSceneryIsWhatTheFirstFrameDraws) {
     std::vector<Show::PictureFile> drawn;
     for (auto& [id, sprite] : rig.display.sprites) {
       for (const std::int32_t frame : sprite.drawn) {
-        drawn.push_back({sprite.files.at(std::size_t(frame - 1)), keys.at({id, frame})});
+        drawn.push_back({sprite.files.at(std::size_t(frame - 1)), keys.at({id, frame}), sprite.x, sprite.y});
       }
     }
     std::vector<Show::PictureFile> ahead = Show::FirstFrameScenery(rig.show.settings(), kAssets);
     ASSERT_FALSE(ahead.empty());
     EXPECT_EQ(ahead.front().path, std::string(kAssets) + "bg.bmp") << "the scenery first";
     const auto order = [](const Show::PictureFile& a, const Show::PictureFile& b) {
-      return std::tie(a.path, a.key) < std::tie(b.path, b.key);
+      return std::tie(a.path, a.key, a.x, a.y) < std::tie(b.path, b.key, b.x, b.y);
     };
     std::sort(drawn.begin(), drawn.end(), order);
     std::sort(ahead.begin(), ahead.end(), order);
@@ -267,7 +268,11 @@ TEST(Catalogue, FirstFrameSceneryIsWhatTheFirstFrameDraws) {
       EXPECT_EQ(ahead.size(), c.pictures);
     }
     std::vector<Show::PictureFile> before;
-    for (const FileToDecode& f : before_load) before.push_back({f.path, f.key});
+    for (const FileToDecode& f : before_load) {
+      ASSERT_TRUE(f.drawn.has_value()) << f.path;
+      EXPECT_EQ(f.drawn->picture, f.path) << "neither a twin nor a piece at 800 x 600";
+      before.push_back({f.path, f.key, std::int32_t(f.drawn->x), std::int32_t(f.drawn->y)});
+    }
     std::sort(before.begin(), before.end(), order);
     EXPECT_EQ(before, drawn) << "decoded ahead from the store before the load";
   }

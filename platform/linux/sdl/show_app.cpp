@@ -364,7 +364,7 @@ int RunSdlShow(const LinuxOptions& options, double started_ms) {
       sizes.emplace_back(width, height);
     }
     // The primary screen's back buffer, if its size came true; the pictures, shared by every
-    // screen, are taken after the load, which goes on meanwhile.
+    // screen, are taken just before the first frame, the load going on meanwhile.
     if (ahead) display.screen(0).OfferBackBuffer(ahead->TakeBackBuffer());
     Mixer mixer(files, kAudioRate, 2);
     SdlAudio audio;
@@ -383,17 +383,17 @@ int RunSdlShow(const LinuxOptions& options, double started_ms) {
     Show show(host, display, mixer, *store, random, assets);
     display.SetEventSink(&show);
     show.Load();
-    if (ahead) {
-      for (DecodeAhead::Decoded& d : ahead->Take().pictures) {
-        display.screen(0).bitmap_cache().AdoptDecoded(d.file.path, d.file.key, std::move(d.pixels));
-      }
-      ahead.reset();
-    }
 
     Stats stats;
     if (!host.end_requested()) {
       host.SetWindowVisible(true);
       host.SetScreenSaverRunning(true);
+      if (ahead) {
+        // Taken just before the first frame draws them: they were decoded and scaled while the
+        // show loaded (which read what it needed of their files itself) and its windows showed.
+        AdoptInto(display.screen(0).bitmap_cache(), ahead->Take().pictures);
+        ahead.reset();
+      }
       stats = EventLoop(show, display, windows, host, options.EndsOnInput(), std::move(sizes), after_first_picture).Run();
     }
     display.SetEventSink(nullptr);
