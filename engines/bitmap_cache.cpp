@@ -201,12 +201,34 @@ bool BitmapCache::Probe(const std::string& file, int32_t key, Bitmap& bitmap, bo
 }
 
 std::shared_ptr<Bitmap> BitmapCache::Acquire(const std::string& path, int32_t key) {
+  std::shared_ptr<Bitmap> bitmap = Name(path, key);
+  Settle(*bitmap);
+  return bitmap;
+}
+
+std::shared_ptr<Bitmap> BitmapCache::Name(const std::string& path, int32_t key) {
   auto cache_key = std::make_pair(path, key);
   if (auto it = bitmaps_.find(cache_key); it != bitmaps_.end()) return it->second;
   auto bitmap = std::make_shared<Bitmap>();
-  if (!Probe(path, key, *bitmap, false)) return bitmap;  // not kept: the file may be readable next time
-  if (bitmap->width > 0) bitmap->path = path;
+  bitmap->unsettled = true;
+  bitmap->path = path;
+  bitmap->key = key;
   bitmaps_.emplace(std::move(cache_key), bitmap);
+  return bitmap;
+}
+
+Bitmap& BitmapCache::Settle(Bitmap& bitmap) {
+  if (!bitmap.unsettled) return bitmap;
+  bitmap.unsettled = false;
+  const std::string path = std::move(bitmap.path);
+  bitmap.path.clear();
+  if (!Probe(path, bitmap.key, bitmap, false)) {
+    // not kept: the file may be readable next time it is named
+    auto it = bitmaps_.find(std::make_pair(path, bitmap.key));
+    if (it != bitmaps_.end() && it->second.get() == &bitmap) bitmaps_.erase(it);
+    return bitmap;
+  }
+  if (bitmap.width > 0) bitmap.path = path;
   return bitmap;
 }
 

@@ -93,6 +93,9 @@ struct Bitmap {
   };
   int width = 0;   // the file's size in pixels, known before its pixels are decoded
   int height = 0;
+  // Named by BitmapCache::Name and its header not read yet: width and height mean nothing until
+  // BitmapCache::Settle has read it.
+  bool unsettled = false;
   Picture natural;  // the file's pixels; empty while not held (see BitmapCache::Pixels)
   std::uint64_t last_use = 0;  // of the pixels
   std::string file;  // where the pixels are decoded from
@@ -130,6 +133,15 @@ class BitmapCache {
   // whole picture, gives an empty bitmap; one that cannot be read is not kept, since it may be
   // readable next time.
   std::shared_ptr<Bitmap> Acquire(const std::string& path, int32_t key);
+  // The same bitmap, but nothing is read until Settle: a sprite's frames are named long before
+  // most of them are drawn or measured, and a program starting under Wine pays a round trip to
+  // its server for every file it opens. Shared with Acquire: the first of the two to need the
+  // size reads the header.
+  std::shared_ptr<Bitmap> Name(const std::string& path, int32_t key);
+  // Reads the header of a bitmap from Name the first time its size is wanted; after that its
+  // size is what Acquire would have given (0 x 0 for a file that cannot be read, which is then
+  // not kept, or holds no picture).
+  Bitmap& Settle(Bitmap& bitmap);
 
   // What to draw `bitmap` from when the output enlarges the show by `scale` and `bitmap` is drawn
   // `enlarged` times its own size there: itself where the output does not enlarge the show

@@ -152,7 +152,8 @@ void SoftwareDisplay::LoadFrame(SpriteId id, int32_t frame, const std::string& p
   Sprite* s = Find(id);
   if (s == nullptr || frame < 1 || frame > kMaxFrames) return;
   if (s->frames.size() < std::size_t(frame)) s->frames.resize(std::size_t(frame));
-  s->frames[std::size_t(frame) - 1] = bitmaps_->Acquire(path, key);
+  // its header is read when the frame is first measured or drawn
+  s->frames[std::size_t(frame) - 1] = bitmaps_->Name(path, key);
 }
 
 void SoftwareDisplay::SetX(SpriteId id, int32_t x) {
@@ -171,9 +172,10 @@ void SoftwareDisplay::SetHeight(SpriteId id, int32_t height) {
   if (Sprite* s = Find(id)) s->height = std::max(height, 0);
 }
 
-const Bitmap* SoftwareDisplay::CurrentBitmap(const Sprite& s) const {
+Bitmap* SoftwareDisplay::CurrentBitmap(const Sprite& s) {
   if (s.frame < 1 || std::size_t(s.frame) > s.frames.size()) return nullptr;
-  return s.frames[std::size_t(s.frame) - 1].get();
+  Bitmap* bitmap = s.frames[std::size_t(s.frame) - 1].get();
+  return bitmap ? &bitmaps_->Settle(*bitmap) : nullptr;
 }
 
 int32_t SoftwareDisplay::GetWidth(SpriteId id) {
@@ -312,8 +314,7 @@ OwedFill SoftwareDisplay::Owed() const {
 void SoftwareDisplay::Draw(SpriteId id) {
   Sprite* s = Find(id);
   if (s == nullptr || !open_) return;
-  if (s->frame < 1 || std::size_t(s->frame) > s->frames.size()) return;
-  Bitmap* bitmap = s->frames[std::size_t(s->frame) - 1].get();
+  Bitmap* bitmap = CurrentBitmap(*s);
   if (bitmap == nullptr || bitmap->width == 0) return;
   const std::int64_t width = s->width >= 0 ? s->width : bitmap->width;
   const std::int64_t height = s->height >= 0 ? s->height : bitmap->height;

@@ -171,7 +171,8 @@ class SoftwareDisplay : public DisplayEngine {
   struct Sprite;
 
   Sprite* Find(SpriteId id);
-  const Bitmap* CurrentBitmap(const Sprite& sprite) const;
+  // The sprite's current frame, its size known (see BitmapCache::Settle); null when none.
+  Bitmap* CurrentBitmap(const Sprite& sprite);
   void BeginList();
   void Settle() const;
   // Composes `op`; within `clip` only when one is given (fonts in effect kept in compose_font_).

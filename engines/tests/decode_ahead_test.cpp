@@ -93,8 +93,8 @@ void ExpectSamePicture(const Picture& got, const Picture& want, const std::strin
 struct Fixture {
   SharedFiles files;
   std::vector<FileToDecode> wanted{
-      {"light.bmp", kKeyBlack}, {"keyed.bmp", kKeyTopLeft}, {"opaque.bmp", -3}, {"broken.bmp", kKeyBlack},
-      {"missing.bmp", kKeyBlack}, {"light.bmp", -3}};
+      {"light.bmp", kKeyBlack, {}}, {"keyed.bmp", kKeyTopLeft, {}}, {"opaque.bmp", -3, {}},
+      {"broken.bmp", kKeyBlack, {}}, {"missing.bmp", kKeyBlack, {}}, {"light.bmp", -3, {}}};
   Fixture() {
     files.Add("light.bmp", Sample(61, 17, 1));
     files.Add("keyed.bmp", Sample(23, 40, 2));

@@ -490,8 +490,10 @@ TEST_F(DisplayTest, SharesDecodedBitmapsByPathAndKey) {
   const char* table[] = {"02trailer.bmp", "03trailer.bmp", "01trailer.bmp"};
   std::vector<SpriteId> ids;
   for (int i = 0; i < 189; ++i) ids.push_back(SpriteOf(table[i % 3]));
-  EXPECT_EQ(files.reads["01trailer.bmp"], 1) << "read once, for its size";
+  EXPECT_EQ(files.reads["01trailer.bmp"], 0) << "nothing is read until a frame is measured or drawn";
   EXPECT_EQ(display.GetWidth(ids[2]), 3);
+  EXPECT_EQ(display.GetWidth(ids[5]), 3);
+  EXPECT_EQ(files.reads["01trailer.bmp"], 1) << "read once, for its size";
   EXPECT_EQ(display.stats().decodes, 0u) << "pixels are decoded when first drawn";
   auto draw_all = [&] {
     display.Fill(0);
@@ -503,9 +505,14 @@ TEST_F(DisplayTest, SharesDecodedBitmapsByPathAndKey) {
   ids.push_back(SpriteOf("01trailer.bmp", kKeyTopLeft));  // another key is another picture
   draw_all();
   EXPECT_EQ(display.stats().decodes, 4u);
-  // a missing file is asked for again each time: it may appear later
-  SpriteOf("missing.bmp");
-  SpriteOf("missing.bmp");
+  // a missing file is asked for again by the next sprite naming it: it may appear later
+  const SpriteId missing = SpriteOf("missing.bmp");
+  EXPECT_EQ(display.GetWidth(missing), 0);
+  EXPECT_EQ(display.GetWidth(missing), 0);
+  EXPECT_EQ(files.reads["missing.bmp"], 1);
+  files.Add("missing.bmp", Pattern(5, 2));
+  EXPECT_EQ(display.GetWidth(missing), 0) << "a sprite keeps what its frame was when measured";
+  EXPECT_EQ(display.GetWidth(SpriteOf("missing.bmp")), 5);
   EXPECT_EQ(files.reads["missing.bmp"], 2);
 }
 
