@@ -2,8 +2,8 @@
 // colour key; the larger twins drawn where the show is enlarged; the panorama pieces drawn beside
 // a picture; and the scaled sizes made from all of them.
 //
-// A file is read when its frame is loaded, for its size; its pixels are decoded only when first
-// drawn, so pictures never drawn (pieces beyond a screen's edges, the small originals of pictures
+// A file's header is read when its frame is first measured or drawn, for its size; its pixels are
+// decoded only when first drawn, so pictures never drawn (pieces beyond a screen's edges, the small originals of pictures
 // drawn from their twins) cost nothing. Decoded pixels and scaled pictures are held within a
 // byte budget, the least recently used given up first. Decoded pixels are used only while a size
 // is made (or a picture drawn at its own size), so once the sizes drawn are made they age and are
