@@ -17,12 +17,10 @@ std::vector<FileToDecode> FilesDrawnFor(FileSource& files, const std::vector<Pic
                                         int output_width, int output_height, int logical_width, int logical_height) {
   std::vector<FileToDecode> out;
   if (output_width <= 0 || output_height <= 0 || logical_width <= 0 || logical_height <= 0) return out;
-  const double scale = SoftwareDisplay::ScaleFor(output_width, output_height, logical_width, logical_height);
-  // the output pixel edges of the logical display, as the display rounds them
-  const auto left_edge = std::floor((output_width - logical_width * scale) / 2 + 0.5);
-  const auto bottom_edge = std::floor((output_height - logical_height * scale) / 2 + logical_height * scale + 0.5);
-  const bool sides_shown = left_edge > 0;
-  const bool below_shown = bottom_edge < output_height;
+  const OutputMapping mapping = OutputMapping::For(output_width, output_height, logical_width, logical_height);
+  const double scale = mapping.scale;
+  const bool sides_shown = mapping.X(0) > 0;
+  const bool below_shown = mapping.Y(logical_height) < output_height;
   auto add = [&](const std::string& path, int32_t key, DrawnAt drawn) {
     // drawn at its own size, so enlarged as much as the show is
     const int factor = TwinFactorFor(scale, scale, [&](int k) { return files.Exists(TwinPath(path, k)); });
@@ -86,14 +84,11 @@ std::optional<Bitmap::Scaled> ScaleAsDrawn(FileSource& files, const std::string&
     width = piece->width;
     height = piece->height;
   }
-  // and on the output, as SoftwareDisplay::OutputX and OutputY round it
-  const double scale =
-      SoftwareDisplay::ScaleFor(drawn.output_width, drawn.output_height, drawn.logical_width, drawn.logical_height);
-  const double origin_x = (drawn.output_width - drawn.logical_width * scale) / 2;
-  const double origin_y = (drawn.output_height - drawn.logical_height * scale) / 2;
-  const auto out_x = [&](std::int64_t v) { return std::int64_t(std::floor(origin_x + double(v) * scale + 0.5)); };
-  const auto out_y = [&](std::int64_t v) { return std::int64_t(std::floor(origin_y + double(v) * scale + 0.5)); };
-  const std::int64_t x0 = out_x(x), y0 = out_y(y), x1 = out_x(x + width), y1 = out_y(y + height);
+  // and on the output, as the display maps it
+  const OutputMapping mapping =
+      OutputMapping::For(drawn.output_width, drawn.output_height, drawn.logical_width, drawn.logical_height);
+  const double scale = mapping.scale;
+  const std::int64_t x0 = mapping.X(x), y0 = mapping.Y(y), x1 = mapping.X(x + width), y1 = mapping.Y(y + height);
   const std::int64_t out_width = x1 - x0, out_height = y1 - y0;
   if (out_width <= 0 || out_height <= 0) return std::nullopt;
   // drawn from this very file (BitmapCache::SourceAt), and scaled rather than copied

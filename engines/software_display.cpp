@@ -289,11 +289,11 @@ void SoftwareDisplay::Compose(const DisplayOp& op, const PixelRect* clip) const 
 }
 
 void SoftwareDisplay::UseFont(const std::optional<FontChoice>& font) const {
-  if (!font || (font == rasterizer_font_ && rasterizer_scale_ == scale_)) return;
+  if (!font || (font == rasterizer_font_ && rasterizer_scale_ == mapping_.scale)) return;
   const FontChoice& f = *font;
-  text_->SelectFont(f.face, f.size, f.weight_code, f.bold, f.italic, f.underline, scale_);
+  text_->SelectFont(f.face, f.size, f.weight_code, f.bold, f.italic, f.underline, mapping_.scale);
   rasterizer_font_ = font;
-  rasterizer_scale_ = scale_;
+  rasterizer_scale_ = mapping_.scale;
 }
 
 void SoftwareDisplay::SettleFill() const {
@@ -370,7 +370,7 @@ void SoftwareDisplay::DrawPicture(Bitmap& bitmap, std::int64_t x0, std::int64_t 
   const std::int64_t width = x1 - x0, height = y1 - y0;
   const OwedFill owed = Owed();
   const double enlarged = std::max(double(width) / bitmap.width, double(height) / bitmap.height);
-  Bitmap& source = bitmaps_->SourceAt(bitmap, scale_, enlarged);
+  Bitmap& source = bitmaps_->SourceAt(bitmap, mapping_.scale, enlarged);
   if (width == source.width && height == source.height) {
     Composite(back_, bitmaps_->Pixels(source), x0, y0, owed, clip);
     return;
@@ -481,14 +481,20 @@ double SoftwareDisplay::ScaleFor(int32_t width, int32_t height, int32_t logical_
   return std::min(double(width) / logical_width, double(height) / logical_height);
 }
 
+OutputMapping OutputMapping::For(int32_t width, int32_t height, int32_t logical_width, int32_t logical_height) {
+  OutputMapping m;
+  m.scale = SoftwareDisplay::ScaleFor(width, height, logical_width, logical_height);
+  m.origin_x = (width - logical_width * m.scale) / 2;
+  m.origin_y = (height - logical_height * m.scale) / 2;
+  return m;
+}
+
 void SoftwareDisplay::OfferBackBuffer(Image black) { offered_back_ = std::move(black); }
 
 void SoftwareDisplay::Resize() {
   const int32_t w = output_width_ > 0 ? output_width_ : logical_width_;
   const int32_t h = output_height_ > 0 ? output_height_ : logical_height_;
-  scale_ = ScaleFor(w, h, logical_width_, logical_height_);
-  origin_x_ = (w - logical_width_ * scale_) / 2;
-  origin_y_ = (h - logical_height_ * scale_) / 2;
+  mapping_ = OutputMapping::For(w, h, logical_width_, logical_height_);
   Image offered = std::move(offered_back_);
   offered_back_ = Image();
   // Not looked through for black: that would cost about what making it does.
@@ -505,13 +511,6 @@ std::int64_t SoftwareDisplay::CacheBudgetFor(std::int64_t output_pixels) {
   return std::clamp(std::int64_t(output_bytes * kCacheBytesPerOutputByte), kMinCacheBytes, kMaxCacheBytes);
 }
 
-std::int64_t SoftwareDisplay::OutputX(std::int64_t x) const {
-  return std::int64_t(std::floor(origin_x_ + double(x) * scale_ + 0.5));
-}
-
-std::int64_t SoftwareDisplay::OutputY(std::int64_t y) const {
-  return std::int64_t(std::floor(origin_y_ + double(y) * scale_ + 0.5));
-}
 
 void SoftwareDisplay::ComposeChanged(const std::vector<PixelRect>& rects) const {
   // Every op of the list, clipped to each rectangle in turn; an op that draws nowhere near a

@@ -15,6 +15,7 @@
 // frame that differs in a few entries is composed and presented only where those draw.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -33,6 +34,17 @@ namespace lumivane {
 // Overlapping rectangles merged into their bounding boxes until none overlap, then the closest
 // pairs merged until at most `most` remain. Empty rectangles are dropped.
 std::vector<PixelRect> MergeRects(std::vector<PixelRect> rects, std::size_t most);
+
+// Where a logical display lands on an output: one scale, centred. A logical edge maps to the
+// output pixel edge nearest it, so a logical span [a, b) covers output pixels [X(a), X(b)) and
+// neighbours share their edge: they tile exactly.
+struct OutputMapping {
+  double scale = 1.0;
+  double origin_x = 0, origin_y = 0;  // where the logical top-left corner lands
+  static OutputMapping For(int32_t width, int32_t height, int32_t logical_width, int32_t logical_height);
+  std::int64_t X(std::int64_t x) const { return std::int64_t(std::floor(origin_x + double(x) * scale + 0.5)); }
+  std::int64_t Y(std::int64_t y) const { return std::int64_t(std::floor(origin_y + double(y) * scale + 0.5)); }
+};
 
 class SoftwareDisplay : public DisplayEngine {
  public:
@@ -114,7 +126,7 @@ class SoftwareDisplay : public DisplayEngine {
   // side outside 1..kMaxDisplaySide (but for 0 x 0) are ignored.
   void SetOutputSize(int32_t width, int32_t height);
   // Output pixels per logical pixel, and where the logical display's top-left corner lands.
-  double scale() const { return scale_; }
+  double scale() const { return mapping_.scale; }
   // The scale a logical display of logical_width x logical_height gets on an output of width x
   // height pixels: the largest that fits it whole, exactly 1 where the sizes are equal.
   static double ScaleFor(int32_t width, int32_t height, int32_t logical_width, int32_t logical_height);
@@ -123,12 +135,11 @@ class SoftwareDisplay : public DisplayEngine {
   void OfferBackBuffer(Image black);
   // The bitmap cache this display draws from (shared with other screens).
   BitmapCache& bitmap_cache() { return *bitmaps_; }
-  double origin_x() const { return origin_x_; }
-  double origin_y() const { return origin_y_; }
-  // The output pixel edge of a logical column or row edge. A logical span [a, b) covers output
-  // pixels [OutputX(a), OutputX(b)): neighbours share their edge, so they tile exactly.
-  std::int64_t OutputX(std::int64_t x) const;
-  std::int64_t OutputY(std::int64_t y) const;
+  double origin_x() const { return mapping_.origin_x; }
+  double origin_y() const { return mapping_.origin_y; }
+  // The output pixel edge of a logical column or row edge (see OutputMapping).
+  std::int64_t OutputX(std::int64_t x) const { return mapping_.X(x); }
+  std::int64_t OutputY(std::int64_t y) const { return mapping_.Y(y); }
   // The decoded twins and scaled pictures kept: bytes held and the most allowed.
   std::int64_t cached_bytes() const { return bitmaps_->held_bytes(); }
   std::int64_t cache_budget() const { return bitmaps_->budget(); }
@@ -222,8 +233,7 @@ class SoftwareDisplay : public DisplayEngine {
   std::optional<FontChoice> selected_;          // the latest SelectFont
   int32_t output_width_ = 0, output_height_ = 0;  // 0 x 0: the logical size
   int32_t logical_width_ = 0, logical_height_ = 0;
-  double scale_ = 1.0;
-  double origin_x_ = 0, origin_y_ = 0;
+  OutputMapping mapping_;
   bool must_present_ = true;                    // the back buffer is new or the host asked for a picture
   mutable std::size_t composed_ = 0;            // list_.ops()[0, composed_) are in the back buffer
   mutable bool dirty_ = false;                  // this frame has been partly composed already
