@@ -1,6 +1,7 @@
 #include "engines/bitmap_cache.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "engines/bmp.h"
@@ -89,10 +90,46 @@ std::int64_t Bitmap::levels_bytes() const {
 
 namespace {
 
+// Each row made into the picture's pixels and spans as it is decoded: one pass over the pixels
+// instead of three (decode, key, spans), the later two while the row is still in the cache.
+class PictureRows : public BmpRows {
+ public:
+  explicit PictureRows(int32_t key) : key_(key) {}
+  void Begin(int width, int height, std::uint32_t top_left) override {
+    look_ = FrameLookFor(key_, top_left);
+    spans_.emplace(width, height);
+  }
+  void Row(Image& image, int y) override {
+    std::uint32_t* row = &image.at(0, y);
+    if (look_.kind == FrameLook::Kind::kLight) {
+      LightPixels(row, row + image.width);
+    } else {
+      KeyPixels(row, row + image.width, {look_.kind == FrameLook::Kind::kKeyed, look_.key_pixel});
+    }
+    spans_->Add(y, row);
+  }
+  Picture Finish(Image image) {
+    Picture p;
+    const std::size_t count = std::size_t(image.width) * std::size_t(image.height);
+    if (!spans_ || image.empty() || image.pixels.size() != count) return p;
+    p.width = image.width;
+    p.height = image.height;
+    p.pixels = std::move(image.pixels);
+    RowSpans::Finish(p, {&*spans_});
+    return p;
+  }
+
+ private:
+  int32_t key_;
+  FrameLook look_;
+  std::optional<RowSpans> spans_;
+};
+
 Picture DecodeBytes(const std::vector<std::uint8_t>& bytes, int32_t key) {
-  auto image = DecodeBmp(bytes);
+  PictureRows rows(key);
+  auto image = DecodeBmp(bytes.data(), bytes.size(), kMaxBmpPixels, &rows);
   if (!image) return {};
-  return PictureUnderKey(std::move(*image), key);
+  return rows.Finish(std::move(*image));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 
 namespace lumivane {
 namespace {
@@ -196,9 +197,21 @@ void DecodeRow(const std::uint8_t* src, const Header& h, const std::vector<std::
     case 8:
       for (int x = 0; x < w; ++x) out[x] = Lookup(palette, src[x]);
       break;
-    case 24:
-      for (int x = 0; x < w; ++x, src += 3) out[x] = std::uint32_t(src[2]) << 16 | std::uint32_t(src[1]) << 8 | src[0];
+    case 24: {
+      int x = 0;
+      if constexpr (std::endian::native == std::endian::little) {
+        // Four bytes read for three: blue, green, red land where the pixel wants them and the
+        // fourth (the next pixel's blue) is masked off. The last pixel of a row is read as three
+        // bytes, so nothing past the row is touched.
+        for (; x + 1 < w; ++x, src += 3) {
+          std::uint32_t v;
+          std::memcpy(&v, src, sizeof v);
+          out[x] = v & 0xFFFFFF;
+        }
+      }
+      for (; x < w; ++x, src += 3) out[x] = std::uint32_t(src[2]) << 16 | std::uint32_t(src[1]) << 8 | src[0];
       break;
+    }
     case 16:
     case 32: {
       const int step = h.bpp / 8;
@@ -212,8 +225,8 @@ void DecodeRow(const std::uint8_t* src, const Header& h, const std::vector<std::
   }
 }
 
-std::optional<Image> DecodeUncompressed(const Bytes& in, const Header& h,
-                                        const std::vector<std::uint32_t>& palette) {
+std::optional<Image> DecodeUncompressed(const Bytes& in, const Header& h, const std::vector<std::uint32_t>& palette,
+                                        BmpRows* rows_made) {
   std::array<Channel, 3> channels;
   if (h.bpp == 16 || h.bpp == 32) {
     auto ch = ChannelsFor(h);
@@ -223,9 +236,17 @@ std::optional<Image> DecodeUncompressed(const Bytes& in, const Header& h,
   const std::uint64_t stride = ((std::uint64_t(h.width) * std::uint64_t(h.bpp) + 31) / 32) * 4;
   if (!in.Has(h.pixel_offset, stride * std::uint64_t(h.height))) return std::nullopt;
   Image image(int(h.width), int(h.height));
+  auto row_at = [&](int y) { return in.At(h.pixel_offset + std::size_t(h.top_down ? y : image.height - 1 - y) * stride); };
+  if (rows_made) {
+    // the top row first, for its first pixel; it is not decoded twice
+    DecodeRow(row_at(0), h, palette, channels, &image.at(0, 0));
+    rows_made->Begin(image.width, image.height, image.at(0, 0));
+  }
+  // in the file's order, which reads it from start to end
   for (int row = 0; row < image.height; ++row) {
-    int y = h.top_down ? row : image.height - 1 - row;
-    DecodeRow(in.At(h.pixel_offset + std::size_t(row) * stride), h, palette, channels, &image.at(0, y));
+    const int y = h.top_down ? row : image.height - 1 - row;
+    if (!(rows_made && y == 0)) DecodeRow(row_at(y), h, palette, channels, &image.at(0, y));
+    if (rows_made) rows_made->Row(image, y);
   }
   return image;
 }
@@ -308,6 +329,11 @@ std::optional<Image> DecodeBmp(const std::uint8_t* data, std::size_t size) {
 }
 
 std::optional<Image> DecodeBmp(const std::uint8_t* data, std::size_t size, std::int64_t max_pixels) {
+  return DecodeBmp(data, size, max_pixels, nullptr);
+}
+
+std::optional<Image> DecodeBmp(const std::uint8_t* data, std::size_t size, std::int64_t max_pixels,
+                               BmpRows* rows_made) {
   if (data == nullptr) return std::nullopt;
   Bytes in(data, size);
   auto header = ReadHeader(in);
@@ -320,8 +346,16 @@ std::optional<Image> DecodeBmp(const std::uint8_t* data, std::size_t size, std::
     if (!p) return std::nullopt;
     palette = std::move(*p);
   }
-  if (h.compression == kBiRle8 || h.compression == kBiRle4) return DecodeRle(in, h, palette);
-  return DecodeUncompressed(in, h, palette);
+  if (h.compression == kBiRle8 || h.compression == kBiRle4) {
+    // Rows of a run-length stream are done only once it ends: handed over after it.
+    auto image = DecodeRle(in, h, palette);
+    if (image && rows_made && !image->empty()) {
+      rows_made->Begin(image->width, image->height, image->at(0, 0));
+      for (int y = 0; y < image->height; ++y) rows_made->Row(*image, y);
+    }
+    return image;
+  }
+  return DecodeUncompressed(in, h, palette, rows_made);
 }
 
 std::optional<BmpSize> ProbeBmp(const std::uint8_t* data, std::size_t available, std::uint64_t size) {

@@ -23,6 +23,20 @@ std::optional<Image> DecodeBmp(const std::uint8_t* data, std::size_t size);
 // The same with a smaller pixel budget. A few bytes of RLE may describe the largest picture the
 // limits allow, so a caller that decodes untrusted bytes in bulk (a fuzzer) can bound the work.
 std::optional<Image> DecodeBmp(const std::uint8_t* data, std::size_t size, std::int64_t max_pixels);
+// What a caller does with each row of the picture as soon as it is decoded, while its pixels
+// are still in the processor's cache. Begin comes first, with the top-left pixel (0x00RRGGBB);
+// then every row once, in the file's order (a bottom-up file from the bottom row); a run-length
+// file's rows come top to bottom once its stream has ended. A file that turns out bad after
+// Begin still gives nothing.
+class BmpRows {
+ public:
+  virtual ~BmpRows() = default;
+  virtual void Begin(int width, int height, std::uint32_t top_left) = 0;
+  // Row y (0 at the top) of `image` is decoded; the callee may change its pixels.
+  virtual void Row(Image& image, int y) = 0;
+};
+std::optional<Image> DecodeBmp(const std::uint8_t* data, std::size_t size, std::int64_t max_pixels,
+                               BmpRows* rows_made);
 inline std::optional<Image> DecodeBmp(const std::vector<std::uint8_t>& bytes) {
   return DecodeBmp(bytes.data(), bytes.size());
 }

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <climits>
+#include <initializer_list>
 #include <vector>
 
 #include "engines/image.h"
@@ -66,6 +67,31 @@ Picture MakeLightPicture(Image image);
 
 // Fills in spans and row_first from the pixels.
 void BuildSpans(Picture& picture);
+
+// The spans of a picture of `height` rows made a row at a time, in any order of rows, each row as
+// soon as its pixels are made: while they are still in the processor's cache, instead of in a
+// pass of their own over the whole picture afterwards. A row added twice keeps its last spans.
+class RowSpans {
+ public:
+  RowSpans(int width, int height);
+  void Add(int y, const std::uint32_t* row);
+  // Gives `picture` the spans of its rows, each from the part that has it (a row none has gets
+  // none), as when the rows of one picture are made by several threads; `picture` must have the
+  // parts' width and height.
+  static void Finish(Picture& picture, std::initializer_list<RowSpans*> parts);
+
+ private:
+  static constexpr std::uint32_t kNoRow = UINT32_MAX;
+  int width_, height_;
+  std::vector<Span> spans_;
+  std::vector<std::uint32_t> first_, count_;  // per row; first_ is kNoRow for a row not added
+  std::vector<std::uint64_t> visible_, partial_, covering_;
+};
+
+// Turns decoded 0x00RRGGBB pixels into picture pixels in place: `key` cut out (when enabled), or
+// every pixel light.
+void KeyPixels(std::uint32_t* first, std::uint32_t* last, TransparentColour key);
+void LightPixels(std::uint32_t* first, std::uint32_t* last);
 
 // A part of `source` scaled to dst_width x dst_height: the columns [region_x, region_x +
 // region_width) and rows [region_y, region_y + region_height) of that scaled picture, with spans.

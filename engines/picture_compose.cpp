@@ -68,12 +68,21 @@ Picture TakePixels(Image& image) {
 
 }  // namespace
 
+void KeyPixels(std::uint32_t* first, std::uint32_t* last, TransparentColour key) {
+  for (std::uint32_t* pixel = first; pixel != last; ++pixel) {
+    const std::uint32_t c = *pixel & 0xFFFFFF;
+    *pixel = key.enabled && c == key.pixel ? kTransparentPixel : c;
+  }
+}
+
+void LightPixels(std::uint32_t* first, std::uint32_t* last) {
+  // covers nothing, gives its colour: black becomes kTransparentPixel by itself
+  for (std::uint32_t* pixel = first; pixel != last; ++pixel) *pixel = kTransparentPixel | (*pixel & 0xFFFFFF);
+}
+
 Picture MakePicture(Image image, TransparentColour key) {
   Picture p = TakePixels(image);
-  for (std::uint32_t& pixel : p.pixels) {
-    const std::uint32_t c = pixel & 0xFFFFFF;
-    pixel = key.enabled && c == key.pixel ? kTransparentPixel : c;
-  }
+  KeyPixels(p.pixels.data(), p.pixels.data() + p.pixels.size(), key);
   BuildSpans(p);
   return p;
 }
@@ -90,47 +99,101 @@ void FillPixels(std::uint32_t* first, std::uint32_t* last, std::uint32_t pixel) 
 
 Picture MakeLightPicture(Image image) {
   Picture p = TakePixels(image);
-  // covers nothing, gives its colour: black becomes kTransparentPixel by itself
-  for (std::uint32_t& pixel : p.pixels) pixel = kTransparentPixel | (pixel & 0xFFFFFF);
+  LightPixels(p.pixels.data(), p.pixels.data() + p.pixels.size());
   BuildSpans(p);
   return p;
 }
 
 void BuildSpans(Picture& p) {
-  p.spans.clear();
-  p.row_first.assign(std::size_t(std::max(p.height, 0)) + 1, 0);
-  if (p.empty()) return;
-  const RowBitsKernel row_bits = RowBitsFor(ActiveSimd());
-  const int w = p.width;
-  std::vector<std::uint64_t> visible(std::size_t(w + 63) / 64);
-  std::vector<std::uint64_t> partial(visible.size());
-  std::vector<std::uint64_t> covering(visible.size());
-  for (int y = 0; y < p.height; ++y) {
-    std::fill(visible.begin(), visible.end(), 0);
-    std::fill(partial.begin(), partial.end(), 0);
-    std::fill(covering.begin(), covering.end(), 0);
-    row_bits(&p.pixels[std::size_t(y) * std::size_t(w)], w, {visible.data(), partial.data(), covering.data()});
-    int x = NextBit(visible.data(), 0, w, true);
-    while (x < w) {
-      // extend over visible runs and the short transparent gaps between them
-      int end = NextBit(visible.data(), x, w, false);
-      bool gaps = false;
-      while (end < w) {
-        const int next = NextBit(visible.data(), end, w, true);
-        if (next == w || next - end > kMaxGapInSpan) break;
-        gaps = true;
-        end = NextBit(visible.data(), next, w, false);
-      }
-      const bool any_partial = NextBit(partial.data(), x, end, true) < end;
-      const bool any_covering = NextBit(covering.data(), x, end, true) < end;
-      const SpanKind kind = !any_covering ? SpanKind::kLight
-                            : any_partial ? SpanKind::kBlend
-                            : gaps        ? SpanKind::kKeyed
-                                          : SpanKind::kOpaque;
-      p.spans.push_back(Span{x, end - x, kind});
-      x = NextBit(visible.data(), end, w, true);
+  if (p.empty()) {
+    p.spans.clear();
+    p.row_first.assign(std::size_t(std::max(p.height, 0)) + 1, 0);
+    return;
+  }
+  RowSpans spans(p.width, p.height);
+  for (int y = 0; y < p.height; ++y) spans.Add(y, &p.pixels[std::size_t(y) * std::size_t(p.width)]);
+  RowSpans::Finish(p, {&spans});
+}
+
+RowSpans::RowSpans(int width, int height)
+    : width_(std::max(width, 0)),
+      height_(std::max(height, 0)),
+      first_(std::size_t(height_), kNoRow),
+      count_(std::size_t(height_), 0),
+      visible_(std::size_t(width_ + 63) / 64),
+      partial_(visible_.size()),
+      covering_(visible_.size()) {}
+
+void RowSpans::Add(int y, const std::uint32_t* row) {
+  if (y < 0 || y >= height_ || width_ == 0) return;
+  const int w = width_;
+  std::fill(visible_.begin(), visible_.end(), 0);
+  std::fill(partial_.begin(), partial_.end(), 0);
+  std::fill(covering_.begin(), covering_.end(), 0);
+  RowBitsFor(ActiveSimd())(row, w, {visible_.data(), partial_.data(), covering_.data()});
+  const std::size_t before = spans_.size();
+  int x = NextBit(visible_.data(), 0, w, true);
+  while (x < w) {
+    // extend over visible runs and the short transparent gaps between them
+    int end = NextBit(visible_.data(), x, w, false);
+    bool gaps = false;
+    while (end < w) {
+      const int next = NextBit(visible_.data(), end, w, true);
+      if (next == w || next - end > kMaxGapInSpan) break;
+      gaps = true;
+      end = NextBit(visible_.data(), next, w, false);
     }
-    p.row_first[std::size_t(y) + 1] = std::uint32_t(p.spans.size());
+    const bool any_partial = NextBit(partial_.data(), x, end, true) < end;
+    const bool any_covering = NextBit(covering_.data(), x, end, true) < end;
+    const SpanKind kind = !any_covering ? SpanKind::kLight
+                          : any_partial ? SpanKind::kBlend
+                          : gaps        ? SpanKind::kKeyed
+                                        : SpanKind::kOpaque;
+    spans_.push_back(Span{x, end - x, kind});
+    x = NextBit(visible_.data(), end, w, true);
+  }
+  first_[std::size_t(y)] = std::uint32_t(before);
+  count_[std::size_t(y)] = std::uint32_t(spans_.size() - before);
+}
+
+void RowSpans::Finish(Picture& p, std::initializer_list<RowSpans*> parts) {
+  p.row_first.assign(std::size_t(std::max(p.height, 0)) + 1, 0);
+  p.spans.clear();
+  if (p.empty()) return;
+  auto owner = [&](std::size_t y) -> RowSpans* {
+    RowSpans* found = nullptr;
+    for (RowSpans* part : parts) {
+      if (part->width_ == p.width && part->height_ == p.height && part->first_[y] != kNoRow) found = part;
+    }
+    return found;
+  };
+  // Rows added top to bottom by one part, every one once: its spans are already in order.
+  if (parts.size() == 1) {
+    RowSpans& only = **parts.begin();
+    bool in_order = only.width_ == p.width && only.height_ == p.height;
+    std::uint32_t next = 0;
+    for (std::size_t y = 0; in_order && y < std::size_t(p.height); ++y) {
+      in_order = only.first_[y] == next;
+      next += only.count_[y];
+      p.row_first[y + 1] = next;
+    }
+    if (in_order && next == only.spans_.size()) {
+      p.spans = std::move(only.spans_);
+      only.spans_.clear();
+      return;
+    }
+  }
+  std::size_t total = 0;
+  for (std::size_t y = 0; y < std::size_t(p.height); ++y) {
+    if (RowSpans* part = owner(y)) total += part->count_[y];
+  }
+  p.spans.reserve(total);
+  for (std::size_t y = 0; y < std::size_t(p.height); ++y) {
+    if (RowSpans* part = owner(y)) {
+      const auto from = part->spans_.begin() + std::ptrdiff_t(part->first_[y]);
+      p.spans.insert(p.spans.end(), from, from + std::ptrdiff_t(part->count_[y]));
+    }
+    p.row_first[y + 1] = std::uint32_t(p.spans.size());
   }
 }
 

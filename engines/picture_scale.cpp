@@ -79,9 +79,9 @@ AxisTaps MakeAxisTaps(int source_size, std::int64_t dst_size, std::int64_t first
   return out;
 }
 
-// Rows [first_row, end_row) of `out` (the region, its size set) from `source`.
+// Rows [first_row, end_row) of `out` (the region, its size set) from `source`, and their spans.
 void ScaleRows(const Picture& source, const AxisTaps& h, const AxisTaps& v, const ScaleKernels& kernels,
-               int first_row, int end_row, Picture& out) {
+               int first_row, int end_row, Picture& out, RowSpans& spans) {
   const int region_width = out.width;
   // a source narrower than the taps is read through a copy padded with (zero-weight) pixels
   const bool pad = h.taps > source.width;
@@ -118,8 +118,9 @@ void ScaleRows(const Picture& source, const AxisTaps& h, const AxisTaps& v, cons
       const int sy = std::min(first + t, last);
       tap_rows[std::size_t(t)] = &window[std::size_t(sy - window_first) * row_values];
     }
-    kernels.finish_row(tap_rows.data(), &v.weight[std::size_t(y) * std::size_t(v.taps)], v.taps, region_width,
-                       &out.pixels[std::size_t(y) * std::size_t(region_width)]);
+    std::uint32_t* made = &out.pixels[std::size_t(y) * std::size_t(region_width)];
+    kernels.finish_row(tap_rows.data(), &v.weight[std::size_t(y) * std::size_t(v.taps)], v.taps, region_width, made);
+    spans.Add(y, made);
   }
 }
 
@@ -144,15 +145,18 @@ Picture ScaleRegion(const Picture& source, std::int64_t dst_width, std::int64_t 
   // rows, and every row is computed from the same taps and weights whichever half makes it, so
   // the halves join into exactly the picture one pass would make.
   const std::int64_t pixels = std::int64_t(region_width) * region_height;
+  RowSpans spans(region_width, region_height);
   if (pixels >= kSplitPixels && region_height >= 2) {
     const int middle = region_height / 2;
-    std::thread upper([&] { ScaleRows(source, h, v, kernels, 0, middle, out); });
-    ScaleRows(source, h, v, kernels, middle, region_height, out);
+    RowSpans upper_spans(region_width, region_height);
+    std::thread upper([&] { ScaleRows(source, h, v, kernels, 0, middle, out, upper_spans); });
+    ScaleRows(source, h, v, kernels, middle, region_height, out, spans);
     upper.join();
+    RowSpans::Finish(out, {&upper_spans, &spans});
   } else {
-    ScaleRows(source, h, v, kernels, 0, region_height, out);
+    ScaleRows(source, h, v, kernels, 0, region_height, out, spans);
+    RowSpans::Finish(out, {&spans});
   }
-  BuildSpans(out);
   return out;
 }
 
