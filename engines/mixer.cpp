@@ -124,11 +124,32 @@ std::vector<float> ConvertPcm(const Pcm& pcm, int out_rate, int out_channels, st
   auto right = [&](std::size_t f) { return pcm.samples[f * stride + (mono_source ? 0 : 1)]; };
 
   std::vector<float> out(frames * std::size_t(out_channels));
-  for (std::size_t i = 0; i < frames; ++i) {
-    // Exact source position i * in_rate / out_rate, as whole frame and fraction.
-    const std::uint64_t num = std::uint64_t(i) * in_rate;
-    const auto at = std::size_t(num / rate);
-    const float t = float(double(num % rate) / double(rate));
+  // The exact source position i * in_rate / out_rate, as whole frame `at` and fraction
+  // `remainder` / rate, stepped from one frame to the next in 32-bit integers (both rates are
+  // ints): 64-bit division and conversion, per sample, are library calls on a 32-bit processor,
+  // and there they took most of the show's load.
+  const auto whole_step = std::size_t(in_rate / rate);
+  const auto remainder_step = std::uint32_t(in_rate % rate), rate32 = std::uint32_t(rate);
+  if (remainder_step == 0) {
+    // Whole frames only, as when the rates match: no fraction to interpolate by.
+    for (std::size_t i = 0, at = 0; i < frames; ++i, at += whole_step) {
+      if (out_channels == 1) {
+        out[i] = 0.5f * (left(at) + right(at));
+      } else {
+        out[2 * i] = left(at);
+        out[2 * i + 1] = right(at);
+      }
+    }
+    return out;
+  }
+  std::size_t at = 0;
+  std::uint32_t remainder = 0;
+  for (std::size_t i = 0; i < frames; ++i, at += whole_step, remainder += remainder_step) {
+    if (remainder >= rate32) {
+      remainder -= rate32;
+      ++at;
+    }
+    const float t = float(double(remainder) / double(rate32));
     const std::size_t next = std::min(at + 1, in_frames - 1);
     const float l = left(at) + (left(next) - left(at)) * t;
     const float r = right(at) + (right(next) - right(at)) * t;

@@ -86,6 +86,29 @@ TEST(ConvertPcm, InterpolatesBetweenSourceFrames) {
   EXPECT_THAT(doubled, Pointwise(FloatNear(1e-6f), std::vector<float>{0.0f, 0.5f, 1.0f, 0.0f, -1.0f, -1.0f}));
 }
 
+// Every output frame reads the source at exactly i * in_rate / out_rate, however far into the
+// sound: the position stepped frame by frame must not drift from it.
+TEST(ConvertPcm, ReadsTheSourceAtTheExactPositionThroughout) {
+  const std::pair<int, int> rates[] = {{44100, 44100}, {11025, 44100}, {48000, 44100}, {44100, 22050}, {8000, 44100},
+                                       {44100, 7919}};
+  for (const auto& [in_rate, out_rate] : rates) {
+    SCOPED_TRACE(std::to_string(in_rate) + " -> " + std::to_string(out_rate));
+    std::mt19937 rng(unsigned(in_rate ^ out_rate));
+    std::vector<float> samples(std::size_t(in_rate) * 3 / 2);
+    for (float& v : samples) v = float(rng() % 2001) / 1000.0f - 1.0f;
+    const auto out = ConvertPcm(MakePcm(in_rate, 1, samples), out_rate, 1, 1u << 24);
+    ASSERT_FALSE(out.empty());
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      const std::uint64_t num = std::uint64_t(i) * std::uint64_t(in_rate);
+      const std::size_t at = std::size_t(num / std::uint64_t(out_rate));
+      const float t = float(double(num % std::uint64_t(out_rate)) / double(out_rate));
+      const std::size_t next = std::min(at + 1, samples.size() - 1);
+      const float l = samples[at] + (samples[next] - samples[at]) * t;
+      ASSERT_EQ(out[i], 0.5f * (l + l)) << "frame " << i;
+    }
+  }
+}
+
 TEST(ConvertPcm, MapsChannels) {
   struct Case {
     const char* name;
