@@ -125,19 +125,29 @@ class PictureRows : public BmpRows {
   std::optional<RowSpans> spans_;
 };
 
-Picture DecodeBytes(const std::vector<std::uint8_t>& bytes, int32_t key) {
+}  // namespace
+
+Picture DecodePicture(const std::vector<std::uint8_t>& bytes, int32_t key) {
   PictureRows rows(key);
   auto image = DecodeBmp(bytes.data(), bytes.size(), kMaxBmpPixels, &rows);
   if (!image) return {};
   return rows.Finish(std::move(*image));
 }
 
-}  // namespace
+std::optional<Picture> DecodePicturePart(const std::vector<std::uint8_t>& bytes, int32_t key, int x, int y, int width,
+                                         int height) {
+  PictureRows rows(key);
+  auto image = DecodeBmpPart(bytes.data(), bytes.size(), x, y, width, height, &rows);
+  if (!image) return std::nullopt;
+  Picture p = rows.Finish(std::move(*image));
+  if (p.empty()) return std::nullopt;
+  return p;
+}
 
 bool DecodeFile(FileSource& files, const std::string& path, int32_t key, Picture& out) {
   auto bytes = files.ReadAll(path);
   if (!bytes) return false;
-  out = DecodeBytes(*bytes, key);  // read, but not a picture: empty
+  out = DecodePicture(*bytes, key);  // read, but not a picture: empty
   return true;
 }
 
@@ -166,8 +176,13 @@ void BitmapCache::AdoptScaled(const std::string& file, int32_t key, Bitmap::Scal
   adopted_scaled_[std::make_pair(file, key)].push_back(std::move(scaled));
 }
 
+void BitmapCache::AdoptSize(const std::string& file, int32_t key, int width, int height) {
+  if (width > 0 && height > 0) adopted_sizes_[std::make_pair(file, key)] = {width, height};
+}
+
 void BitmapCache::ForgetDecoded() {
   adopted_.clear();
+  adopted_sizes_.clear();
   adopted_scaled_.clear();
 }
 
@@ -210,6 +225,15 @@ bool BitmapCache::Probe(const std::string& file, int32_t key, Bitmap& bitmap, bo
     bitmap.key = key;
     return true;
   }
+  if (auto it = adopted_sizes_.find(std::make_pair(file, key)); it != adopted_sizes_.end()) {
+    // Only a scaled part was made ahead: Pixels decodes the file if its pixels are ever wanted.
+    bitmap.width = it->second.first;
+    bitmap.height = it->second.second;
+    bitmap.file = file;
+    bitmap.key = key;
+    adopted_sizes_.erase(it);
+    return true;
+  }
   std::uint64_t file_size = 0;
   auto bytes = decode ? files_.ReadAll(file) : files_.ReadStart(file, kBmpProbeBytes, file_size);
   if (!bytes) return false;
@@ -223,7 +247,7 @@ bool BitmapCache::Probe(const std::string& file, int32_t key, Bitmap& bitmap, bo
     if (!bytes) return false;
     MakeRoom(std::int64_t(size->width) * size->height * 4);
     ++decodes_;
-    Picture pixels = DecodeBytes(*bytes, key);
+    Picture pixels = DecodePicture(*bytes, key);
     bytes.reset();
     if (pixels.empty()) return true;
     held_bytes_ += std::int64_t(pixels.size_bytes());
@@ -400,9 +424,11 @@ const Bitmap::Scaled& BitmapCache::ScaledTo(Bitmap& bitmap, std::int64_t width, 
       held_bytes_ -= BytesOf(*oldest);
       cache.erase(oldest);
     }
-    Pixels(bitmap);
     Bitmap::Scaled made;
+    // one made ahead needs no pixels here: they may never have been decoded
+    bitmap.last_use = use_counter_;
     if (!TakeAdoptedScaled(bitmap, width, height, part_x, part_y, part_width, part_height, made)) {
+      Pixels(bitmap);
       const std::int64_t levels_before = bitmap.levels_bytes();
       made = {width, height, part_x, part_y, 0,
               ScaleRegion(bitmap.SourceFor(width, height), width, height, part_x, part_y, part_width, part_height)};

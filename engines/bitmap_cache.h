@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -70,6 +71,12 @@ inline constexpr int kTwinFactors[] = {2, 3};
 // that is read but holds no whole picture gives an empty `out`. Touches nothing but `files`, so it
 // may run on any thread when `files` may.
 bool DecodeFile(FileSource& files, const std::string& path, int32_t key, Picture& out);
+// The picture of a file's bytes under `key` (empty when they hold no whole picture), and only its
+// part [x, x + width) x [y, y + height) of an uncompressed file, keyed as the whole picture is
+// (nothing when that cannot be decoded alone: see DecodeBmpPart).
+Picture DecodePicture(const std::vector<std::uint8_t>& bytes, int32_t key);
+std::optional<Picture> DecodePicturePart(const std::vector<std::uint8_t>& bytes, int32_t key, int x, int y, int width,
+                                         int height);
 
 // One decoded file under one colour key. Its pixels never change once made, so a display list
 // may hold it to tell whether two frames draw the same.
@@ -162,7 +169,11 @@ class BitmapCache {
   // A part of `file` under `key` scaled elsewhere (ScaleAsDrawn): used instead of scaling when the
   // cache first needs a part of that size that it covers. Outside the budget until then.
   void AdoptScaled(const std::string& file, int32_t key, Bitmap::Scaled scaled);
-  // Gives up the adopted pixels and scaled parts not used so far.
+  // The size of `file`'s picture under `key`, known elsewhere (from a file of which only a scaled
+  // part was made): the cache takes it instead of decoding the file when it is chosen to draw
+  // from, and decodes it only when it needs its pixels.
+  void AdoptSize(const std::string& file, int32_t key, int width, int height);
+  // Gives up the adopted pixels, sizes and scaled parts not used so far.
   void ForgetDecoded();
   std::size_t adopted_count() const { return adopted_.size(); }
   std::size_t adopted_scaled_count() const;
@@ -203,6 +214,7 @@ class BitmapCache {
   std::map<std::pair<std::string, int32_t>, std::shared_ptr<Bitmap>> bitmaps_;
   std::map<std::pair<std::string, int32_t>, Picture> adopted_;
   std::map<std::pair<std::string, int32_t>, std::vector<Bitmap::Scaled>> adopted_scaled_;
+  std::map<std::pair<std::string, int32_t>, std::pair<int, int>> adopted_sizes_;
   std::uint64_t use_counter_ = 0;
   std::uint64_t decodes_ = 0;
   std::uint64_t scales_ = 0;

@@ -184,25 +184,33 @@ std::optional<std::array<Channel, 3>> ChannelsFor(const Header& h) {
   return channels;
 }
 
+// Columns [first, first + count) of a row, which must lie within it.
 void DecodeRow(const std::uint8_t* src, const Header& h, const std::vector<std::uint32_t>& palette,
-               const std::array<Channel, 3>& ch, std::uint32_t* out) {
-  const int w = int(h.width);
+               const std::array<Channel, 3>& ch, std::uint32_t* out, int first, int count) {
+  const int w = count;
   switch (h.bpp) {
     case 1:
-      for (int x = 0; x < w; ++x) out[x] = Lookup(palette, (src[x >> 3] >> (7 - (x & 7))) & 1);
+      for (int x = 0; x < w; ++x) {
+        const int c = first + x;
+        out[x] = Lookup(palette, (src[c >> 3] >> (7 - (c & 7))) & 1);
+      }
       break;
     case 4:
-      for (int x = 0; x < w; ++x) out[x] = Lookup(palette, (x & 1) ? src[x >> 1] & 15 : src[x >> 1] >> 4);
+      for (int x = 0; x < w; ++x) {
+        const int c = first + x;
+        out[x] = Lookup(palette, (c & 1) ? src[c >> 1] & 15 : src[c >> 1] >> 4);
+      }
       break;
     case 8:
-      for (int x = 0; x < w; ++x) out[x] = Lookup(palette, src[x]);
+      for (int x = 0; x < w; ++x) out[x] = Lookup(palette, src[first + x]);
       break;
     case 24: {
+      src += std::size_t(first) * 3;
       int x = 0;
       if constexpr (std::endian::native == std::endian::little) {
         // Four bytes read for three: blue, green, red land where the pixel wants them and the
-        // fourth (the next pixel's blue) is masked off. The last pixel of a row is read as three
-        // bytes, so nothing past the row is touched.
+        // fourth (the next pixel's blue) is masked off. The last pixel is read as three bytes,
+        // so nothing past the columns asked for is touched.
         for (; x + 1 < w; ++x, src += 3) {
           std::uint32_t v;
           std::memcpy(&v, src, sizeof v);
@@ -215,6 +223,7 @@ void DecodeRow(const std::uint8_t* src, const Header& h, const std::vector<std::
     case 16:
     case 32: {
       const int step = h.bpp / 8;
+      src += std::size_t(first) * std::size_t(step);
       for (int x = 0; x < w; ++x, src += step) {
         std::uint32_t v = src[0] | std::uint32_t(src[1]) << 8;
         if (step == 4) v |= std::uint32_t(src[2]) << 16 | std::uint32_t(src[3]) << 24;
@@ -225,8 +234,10 @@ void DecodeRow(const std::uint8_t* src, const Header& h, const std::vector<std::
   }
 }
 
+// The part [x0, x0 + part_width) x [y0, y0 + part_height) of the picture (rows from the top),
+// which must lie within it.
 std::optional<Image> DecodeUncompressed(const Bytes& in, const Header& h, const std::vector<std::uint32_t>& palette,
-                                        BmpRows* rows_made) {
+                                        int x0, int y0, int part_width, int part_height, BmpRows* rows_made) {
   std::array<Channel, 3> channels;
   if (h.bpp == 16 || h.bpp == 32) {
     auto ch = ChannelsFor(h);
@@ -235,17 +246,18 @@ std::optional<Image> DecodeUncompressed(const Bytes& in, const Header& h, const 
   }
   const std::uint64_t stride = ((std::uint64_t(h.width) * std::uint64_t(h.bpp) + 31) / 32) * 4;
   if (!in.Has(h.pixel_offset, stride * std::uint64_t(h.height))) return std::nullopt;
-  Image image(int(h.width), int(h.height));
-  auto row_at = [&](int y) { return in.At(h.pixel_offset + std::size_t(h.top_down ? y : image.height - 1 - y) * stride); };
+  const int height = int(h.height);
+  auto row_at = [&](int y) { return in.At(h.pixel_offset + std::size_t(h.top_down ? y : height - 1 - y) * stride); };
+  Image image(part_width, part_height);
   if (rows_made) {
-    // the top row first, for its first pixel; it is not decoded twice
-    DecodeRow(row_at(0), h, palette, channels, &image.at(0, 0));
-    rows_made->Begin(image.width, image.height, image.at(0, 0));
+    std::uint32_t top_left = 0;
+    DecodeRow(row_at(0), h, palette, channels, &top_left, 0, 1);
+    rows_made->Begin(image.width, image.height, top_left);
   }
   // in the file's order, which reads it from start to end
-  for (int row = 0; row < image.height; ++row) {
-    const int y = h.top_down ? row : image.height - 1 - row;
-    if (!(rows_made && y == 0)) DecodeRow(row_at(y), h, palette, channels, &image.at(0, y));
+  for (int row = 0; row < part_height; ++row) {
+    const int y = h.top_down ? row : part_height - 1 - row;
+    DecodeRow(row_at(y0 + y), h, palette, channels, &image.at(0, y), x0, part_width);
     if (rows_made) rows_made->Row(image, y);
   }
   return image;
@@ -355,7 +367,26 @@ std::optional<Image> DecodeBmp(const std::uint8_t* data, std::size_t size, std::
     }
     return image;
   }
-  return DecodeUncompressed(in, h, palette, rows_made);
+  return DecodeUncompressed(in, h, palette, 0, 0, int(h.width), int(h.height), rows_made);
+}
+
+std::optional<Image> DecodeBmpPart(const std::uint8_t* data, std::size_t size, int x, int y, int width, int height,
+                                   BmpRows* rows_made) {
+  if (data == nullptr || x < 0 || y < 0 || width <= 0 || height <= 0) return std::nullopt;
+  Bytes in(data, size);
+  auto header = ReadHeader(in);
+  if (!header || !SizeAcceptable(*header, kMaxBmpPixels) || !FormatSupported(*header)) return std::nullopt;
+  const Header& h = *header;
+  if (h.compression == kBiRle8 || h.compression == kBiRle4) return std::nullopt;
+  if (std::int64_t(x) + width > h.width || std::int64_t(y) + height > h.height) return std::nullopt;
+  if (h.pixel_offset < h.palette_offset || h.pixel_offset >= size) return std::nullopt;
+  std::vector<std::uint32_t> palette;
+  if (h.bpp <= 8) {
+    auto p = ReadPalette(in, h);
+    if (!p) return std::nullopt;
+    palette = std::move(*p);
+  }
+  return DecodeUncompressed(in, h, palette, x, y, width, height, rows_made);
 }
 
 std::optional<BmpSize> ProbeBmp(const std::uint8_t* data, std::size_t available, std::uint64_t size) {

@@ -37,6 +37,13 @@ class BmpRows {
 };
 std::optional<Image> DecodeBmp(const std::uint8_t* data, std::size_t size, std::int64_t max_pixels,
                                BmpRows* rows_made);
+// Only the part [x, x + width) x [y, y + height) of an uncompressed file's picture (rows counted
+// from the top), exactly as DecodeBmp decodes those pixels, handed to `rows_made` likewise, with
+// the top-left pixel of the whole picture. Nothing for a run-length file (whose rows are known
+// only by decoding all of them), a part that is not inside the picture, or what DecodeBmp would
+// reject.
+std::optional<Image> DecodeBmpPart(const std::uint8_t* data, std::size_t size, int x, int y, int width, int height,
+                                   BmpRows* rows_made);
 inline std::optional<Image> DecodeBmp(const std::vector<std::uint8_t>& bytes) {
   return DecodeBmp(bytes.data(), bytes.size());
 }

@@ -61,10 +61,19 @@ std::optional<BmpSize> HeaderSize(FileSource& files, const std::string& path) {
 
 }  // namespace
 
-std::optional<Bitmap::Scaled> ScaleAsDrawn(FileSource& files, const std::string& file, const DrawnAt& drawn,
-                                           Picture& pixels) {
-  if (pixels.empty() || drawn.output_width <= 0 || drawn.output_height <= 0 || drawn.logical_width <= 0 ||
-      drawn.logical_height <= 0) {
+namespace {
+
+// Where a file drawn as `drawn` says is scaled to: the size the display scales it to and the part
+// of that on the output, as SoftwareDisplay::DrawPicture asks for it.
+struct ScalePlan {
+  std::int64_t width = 0, height = 0, part_x = 0, part_y = 0;
+  int part_width = 0, part_height = 0;
+};
+
+// Nothing when the display would not draw it scaled from this very file, or not on the output.
+// Reads the headers of the pictures drawn.
+std::optional<ScalePlan> PlanScale(FileSource& files, const std::string& file, const DrawnAt& drawn) {
+  if (drawn.output_width <= 0 || drawn.output_height <= 0 || drawn.logical_width <= 0 || drawn.logical_height <= 0) {
     return std::nullopt;
   }
   const auto own = HeaderSize(files, drawn.picture);
@@ -91,23 +100,67 @@ std::optional<Bitmap::Scaled> ScaleAsDrawn(FileSource& files, const std::string&
   const std::int64_t x0 = mapping.X(x), y0 = mapping.Y(y), x1 = mapping.X(x + width), y1 = mapping.Y(y + height);
   const std::int64_t out_width = x1 - x0, out_height = y1 - y0;
   if (out_width <= 0 || out_height <= 0) return std::nullopt;
-  // drawn from this very file (BitmapCache::SourceAt), and scaled rather than copied
+  // drawn from this very file (BitmapCache::SourceAt)
   const double enlarged = std::max(double(out_width) / double(width), double(out_height) / double(height));
   const int factor = TwinFactorFor(scale, enlarged, [&](int k) { return files.Exists(TwinPath(drawn_file, k)); });
   if ((factor == 1 ? drawn_file : TwinPath(drawn_file, factor)) != file) return std::nullopt;
-  if (out_width == pixels.width && out_height == pixels.height) return std::nullopt;
-  // only the part on the output, as SoftwareDisplay::DrawPicture asks for it
+  // only the part on the output
   const std::int64_t sx0 = std::max<std::int64_t>(x0, 0), sy0 = std::max<std::int64_t>(y0, 0);
   const std::int64_t sx1 = std::min<std::int64_t>(x1, drawn.output_width);
   const std::int64_t sy1 = std::min<std::int64_t>(y1, drawn.output_height);
   if (sx0 >= sx1 || sy0 >= sy1) return std::nullopt;
+  return ScalePlan{out_width, out_height, sx0 - x0, sy0 - y0, int(sx1 - sx0), int(sy1 - sy0)};
+}
+
+std::optional<Bitmap::Scaled> ScaleAsPlanned(const std::optional<ScalePlan>& plan, Picture& pixels) {
+  // drawn at its own size: copied, not scaled
+  if (pixels.empty() || !plan || (plan->width == pixels.width && plan->height == pixels.height)) return std::nullopt;
   Bitmap source;
   source.natural = std::move(pixels);
-  Bitmap::Scaled scaled{out_width, out_height, sx0 - x0, sy0 - y0, 0,
-                        ScaleRegion(source.SourceFor(out_width, out_height), out_width, out_height, sx0 - x0, sy0 - y0,
-                                    int(sx1 - sx0), int(sy1 - sy0))};
+  Bitmap::Scaled scaled{plan->width, plan->height, plan->part_x, plan->part_y, 0,
+                        ScaleRegion(source.SourceFor(plan->width, plan->height), plan->width, plan->height,
+                                    plan->part_x, plan->part_y, plan->part_width, plan->part_height)};
   pixels = std::move(source.natural);
   return scaled;
+}
+
+// The part of the file on the output scaled as ScaleAsPlanned would make it from the whole picture,
+// made from only the pixels that part reads, decoded from `bytes` (the file's) under `key`, with
+// the whole picture's size. Nothing where it would not be the same or cannot be done so: where
+// ScaleAsPlanned gives nothing, where the display would shrink it from a halved copy of the whole
+// picture, and for a run-length file.
+struct PartScaledAhead {
+  int width = 0, height = 0;
+  Bitmap::Scaled scaled;
+};
+std::optional<PartScaledAhead> ScalePartAsPlanned(const std::optional<ScalePlan>& plan,
+                                                  const std::vector<std::uint8_t>& bytes, int32_t key) {
+  if (!plan) return std::nullopt;
+  const auto size = ProbeBmp(bytes.data(), bytes.size(), bytes.size());
+  if (!size || !size->certain || (plan->width == size->width && plan->height == size->height)) return std::nullopt;
+  // Bitmap::SourceFor would shrink it from a halved copy, which needs all of it
+  const std::int64_t half_w = size->width > 1 ? size->width / 2 : 1, half_h = size->height > 1 ? size->height / 2 : 1;
+  if ((size->width > 1 || size->height > 1) && half_w >= 2 * plan->width && half_h >= 2 * plan->height) {
+    return std::nullopt;
+  }
+  const ScaleReads xs = ScaleReadsFor(size->width, plan->width, plan->part_x, plan->part_width);
+  const ScaleReads ys = ScaleReadsFor(size->height, plan->height, plan->part_y, plan->part_height);
+  if (xs.end <= xs.first || ys.end <= ys.first) return std::nullopt;
+  auto part = DecodePicturePart(bytes, key, xs.first, ys.first, xs.end - xs.first, ys.end - ys.first);
+  if (!part) return std::nullopt;
+  Picture scaled = ScaleRegionOfPart(*part, xs.first, ys.first, size->width, size->height, plan->width, plan->height,
+                                     plan->part_x, plan->part_y, plan->part_width, plan->part_height);
+  if (scaled.empty()) return std::nullopt;
+  return PartScaledAhead{size->width, size->height,
+                         Bitmap::Scaled{plan->width, plan->height, plan->part_x, plan->part_y, 0, std::move(scaled)}};
+}
+
+}  // namespace
+
+std::optional<Bitmap::Scaled> ScaleAsDrawn(FileSource& files, const std::string& file, const DrawnAt& drawn,
+                                           Picture& pixels) {
+  if (pixels.empty()) return std::nullopt;
+  return ScaleAsPlanned(PlanScale(files, file, drawn), pixels);
 }
 
 DecodeAhead::DecodeAhead(FileSource& files, std::vector<FileToDecode> wanted, int back_width, int back_height)
@@ -147,9 +200,20 @@ void DecodeAhead::Do(std::size_t job) {
     return;
   }
   const FileToDecode& file = wanted_[job - 1];
-  Decoded decoded{file, {}, {}};
-  if (!DecodeFile(files_, file.path, file.key, decoded.pixels)) return;
-  if (file.drawn) decoded.scaled = ScaleAsDrawn(files_, file.path, *file.drawn, decoded.pixels);
+  Decoded decoded{file, {}, {}, {}};
+  const auto bytes = files_.ReadAll(file.path);
+  if (!bytes) return;
+  const std::optional<ScalePlan> plan = file.drawn ? PlanScale(files_, file.path, *file.drawn) : std::nullopt;
+  // Only what the part on the output reads is decoded: a panorama piece beside a 16:9 screen's
+  // scene shows a fifth of its width.
+  if (auto part = ScalePartAsPlanned(plan, *bytes, file.key)) {
+    decoded.scaled = std::move(part->scaled);
+    decoded.size_only = std::make_pair(part->width, part->height);
+    decoded_[job] = std::move(decoded);
+    return;
+  }
+  decoded.pixels = DecodePicture(*bytes, file.key);
+  decoded.scaled = ScaleAsPlanned(plan, decoded.pixels);
   decoded_[job] = std::move(decoded);
 }
 
@@ -179,7 +243,11 @@ DecodeAhead::Taken DecodeAhead::Take() {
 void AdoptInto(BitmapCache& cache, std::vector<DecodeAhead::Decoded> pictures) {
   for (DecodeAhead::Decoded& d : pictures) {
     if (d.scaled) cache.AdoptScaled(d.file.path, d.file.key, std::move(*d.scaled));
-    cache.AdoptDecoded(d.file.path, d.file.key, std::move(d.pixels));
+    if (d.size_only) {
+      cache.AdoptSize(d.file.path, d.file.key, d.size_only->first, d.size_only->second);
+    } else {
+      cache.AdoptDecoded(d.file.path, d.file.key, std::move(d.pixels));
+    }
   }
 }
 

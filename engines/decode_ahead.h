@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engines/bitmap_cache.h"
@@ -68,8 +69,10 @@ class DecodeAhead {
  public:
   struct Decoded {
     FileToDecode file;
-    Picture pixels;  // empty when the file was read but holds no whole picture
+    Picture pixels;  // empty when the file was read but holds no whole picture, or for size_only
     std::optional<Bitmap::Scaled> scaled;  // its part on the output, for a file drawn scaled
+    // Only that part was decoded: the picture's width and height, and no pixels.
+    std::optional<std::pair<int, int>> size_only;
   };
   struct Taken {
     std::vector<Decoded> pictures;  // in the order asked for, but for files that cannot be read

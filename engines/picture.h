@@ -102,6 +102,22 @@ void LightPixels(std::uint32_t* first, std::uint32_t* last);
 Picture ScaleRegion(const Picture& source, std::int64_t dst_width, std::int64_t dst_height,
                     std::int64_t region_x, std::int64_t region_y, int region_width, int region_height);
 
+// The source pixels [first, end) of one axis that ScaleRegion reads, for a source of
+// `source_size` scaled to `dst_size` and the region's pixels [region_first, region_first +
+// region_count) on that axis; empty for a region outside the scaled size.
+struct ScaleReads {
+  int first = 0;
+  int end = 0;
+};
+ScaleReads ScaleReadsFor(int source_size, std::int64_t dst_size, std::int64_t region_first, int region_count);
+
+// ScaleRegion of a source_width x source_height picture of which only `part`, the part at
+// (part_x, part_y), has been made: the same pixels, as long as the part holds every source pixel
+// ScaleRegion reads (ScaleReadsFor); empty when it does not.
+Picture ScaleRegionOfPart(const Picture& part, int part_x, int part_y, int source_width, int source_height,
+                          std::int64_t dst_width, std::int64_t dst_height, std::int64_t region_x,
+                          std::int64_t region_y, int region_width, int region_height);
+
 inline Picture Scale(const Picture& source, int dst_width, int dst_height) {
   return ScaleRegion(source, dst_width, dst_height, 0, 0, dst_width, dst_height);
 }

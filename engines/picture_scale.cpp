@@ -124,19 +124,12 @@ void ScaleRows(const Picture& source, const AxisTaps& h, const AxisTaps& v, cons
   }
 }
 
-}  // namespace
-
-Picture ScaleRegion(const Picture& source, std::int64_t dst_width, std::int64_t dst_height,
-                    std::int64_t region_x, std::int64_t region_y, int region_width, int region_height) {
+// The region of the scaled picture from `source`, weights given: rows made (on two threads for a
+// large region) with their spans.
+Picture ScaleWithTaps(const Picture& source, const AxisTaps& h, const AxisTaps& v, int region_width,
+                      int region_height) {
   Picture out;
-  if (source.empty() || source.pixels.size() < std::size_t(source.width) * std::size_t(source.height) ||
-      dst_width <= 0 || dst_height <= 0 || region_width <= 0 || region_height <= 0 || region_x < 0 ||
-      region_y < 0 || region_x + region_width > dst_width || region_y + region_height > dst_height) {
-    return out;
-  }
   const ScaleKernels kernels = ScaleKernelsFor(ActiveSimd());
-  const AxisTaps h = MakeAxisTaps(source.width, dst_width, region_x, region_width);
-  const AxisTaps v = MakeAxisTaps(source.height, dst_height, region_y, region_height);
   out.width = region_width;
   out.height = region_height;
   out.pixels.resize(std::size_t(region_width) * std::size_t(region_height));
@@ -158,6 +151,61 @@ Picture ScaleRegion(const Picture& source, std::int64_t dst_width, std::int64_t 
     RowSpans::Finish(out, {&spans});
   }
   return out;
+}
+
+bool RegionFits(std::int64_t dst_width, std::int64_t dst_height, std::int64_t region_x, std::int64_t region_y,
+                int region_width, int region_height) {
+  return dst_width > 0 && dst_height > 0 && region_width > 0 && region_height > 0 && region_x >= 0 &&
+         region_y >= 0 && region_x + region_width <= dst_width && region_y + region_height <= dst_height;
+}
+
+}  // namespace
+
+Picture ScaleRegion(const Picture& source, std::int64_t dst_width, std::int64_t dst_height,
+                    std::int64_t region_x, std::int64_t region_y, int region_width, int region_height) {
+  if (source.empty() || source.pixels.size() < std::size_t(source.width) * std::size_t(source.height) ||
+      !RegionFits(dst_width, dst_height, region_x, region_y, region_width, region_height)) {
+    return {};
+  }
+  return ScaleWithTaps(source, MakeAxisTaps(source.width, dst_width, region_x, region_width),
+                       MakeAxisTaps(source.height, dst_height, region_y, region_height), region_width, region_height);
+}
+
+ScaleReads ScaleReadsFor(int source_size, std::int64_t dst_size, std::int64_t region_first, int region_count) {
+  if (source_size <= 0 || dst_size <= 0 || region_count <= 0 || region_first < 0 ||
+      region_first + region_count > dst_size) {
+    return {};
+  }
+  const AxisTaps taps = MakeAxisTaps(source_size, dst_size, region_first, region_count);
+  const auto [low, high] = std::minmax_element(taps.start.begin(), taps.start.end());
+  // a source smaller than the taps is read whole, through a padded copy
+  if (taps.taps > source_size) return {0, source_size};
+  return {*low, std::min(*high + taps.taps, source_size)};
+}
+
+Picture ScaleRegionOfPart(const Picture& part, int part_x, int part_y, int source_width, int source_height,
+                          std::int64_t dst_width, std::int64_t dst_height, std::int64_t region_x,
+                          std::int64_t region_y, int region_width, int region_height) {
+  if (part.empty() || part.pixels.size() < std::size_t(part.width) * std::size_t(part.height) || part_x < 0 ||
+      part_y < 0 || std::int64_t(part_x) + part.width > source_width ||
+      std::int64_t(part_y) + part.height > source_height ||
+      !RegionFits(dst_width, dst_height, region_x, region_y, region_width, region_height)) {
+    return {};
+  }
+  AxisTaps h = MakeAxisTaps(source_width, dst_width, region_x, region_width);
+  AxisTaps v = MakeAxisTaps(source_height, dst_height, region_y, region_height);
+  // Every tap, even one of no weight, must fall inside the part; a source smaller than its taps is
+  // padded from its whole width, which a part does not have.
+  auto inside = [](AxisTaps& taps, int from, int size, int source_size) {
+    if (taps.taps > source_size || taps.taps > size) return false;
+    for (std::int32_t& start : taps.start) {
+      if (start < from || start + taps.taps > from + size) return false;
+      start -= from;
+    }
+    return true;
+  };
+  if (!inside(h, part_x, part.width, source_width) || !inside(v, part_y, part.height, source_height)) return {};
+  return ScaleWithTaps(part, h, v, region_width, region_height);
 }
 
 }  // namespace lumivane

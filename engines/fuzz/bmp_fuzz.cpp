@@ -32,6 +32,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (auto p : image->pixels) {
     if (p > 0xFFFFFF) Fail();
   }
+  // a part of it, placed from the input, decodes to those very pixels (a run-length file to none);
+  // the same part keyed row by row is the whole picture's part keyed after
+  {
+    const int x0 = data[size / 5] % image->width, y0 = data[size / 7] % image->height;
+    const int pw = 1 + data[size / 11] % (image->width - x0), ph = 1 + data[size / 13] % (image->height - y0);
+    const auto part = DecodeBmpPart(data, size, x0, y0, pw, ph, nullptr);
+    if (part) {
+      if (part->width != pw || part->height != ph) Fail();
+      for (int y = 0; y < ph; ++y)
+        for (int x = 0; x < pw; ++x)
+          if (part->at(x, y) != image->at(x0 + x, y0 + y)) Fail();
+    }
+    if (DecodeBmpPart(data, size, x0, y0, image->width - x0 + 1, ph, nullptr)) Fail();  // past the edge
+  }
   if (image->pixels.size() > 256 * 256) return 0;
   // whatever decodes must survive our own writer unchanged
   auto again = DecodeBmp(EncodeBmp24(*image));

@@ -289,7 +289,8 @@ struct SmallShow {
   // The first frame on an output of width x height, drawn from what was decoded and scaled ahead
   // or not.
   Image FirstFrame(int width, int height, bool ahead, std::size_t* adopted_scaled = nullptr,
-                   std::size_t* left_over = nullptr, std::uint64_t* scales = nullptr) {
+                   std::size_t* left_over = nullptr, std::uint64_t* scales = nullptr,
+                   std::size_t* parts_only = nullptr, std::size_t* reads_drawing = nullptr) {
     Clock0 clock;
     KeepingPresenter presenter;
     SoftwareDisplay display(clock, files, presenter, nullptr);
@@ -303,17 +304,32 @@ struct SmallShow {
       display.SetY(id, std::int32_t(p.y));
       sprites.push_back(id);
     }
+    std::set<std::string> decoded_ahead;
     if (ahead) {
       DecodeAhead decoding(files, FilesDrawnFor(files, pictures, width, height, kLogicalWidth, kLogicalHeight), 0, 0);
       DecodeAhead::Taken taken = decoding.Take();
-      std::size_t parts = 0;
-      for (const DecodeAhead::Decoded& d : taken.pictures) parts += d.scaled ? 1 : 0;
+      std::size_t parts = 0, only = 0;
+      for (const DecodeAhead::Decoded& d : taken.pictures) {
+        decoded_ahead.insert(d.file.path);
+        parts += d.scaled ? 1 : 0;
+        only += d.size_only ? 1 : 0;
+        if (d.size_only) EXPECT_TRUE(d.pixels.empty() && d.scaled) << d.file.path;
+      }
       if (adopted_scaled != nullptr) *adopted_scaled = parts;
+      if (parts_only != nullptr) *parts_only = only;
       AdoptInto(display.bitmap_cache(), std::move(taken.pictures));
       EXPECT_EQ(display.bitmap_cache().adopted_scaled_count(), parts);
     }
+    // reads of files decoded ahead; the pictures drawn have their headers read all the same
+    auto reads = [&] {
+      std::size_t n = 0;
+      for (const auto& [path, who] : files.readers()) n += decoded_ahead.count(path) ? who.size() : 0;
+      return n;
+    };
+    const std::size_t reads_before = reads();
     for (const SpriteId id : sprites) display.Draw(id);
     display.Flip();
+    if (reads_drawing != nullptr) *reads_drawing = reads() - reads_before;
     if (left_over != nullptr) *left_over = display.bitmap_cache().adopted_scaled_count();
     if (scales != nullptr) *scales = display.stats().scales;
     return presenter.last;
@@ -321,33 +337,39 @@ struct SmallShow {
 };
 
 // The first frame drawn from parts scaled ahead is the one drawn without them, pixel for pixel,
-// and every part scaled ahead is drawn: none is made twice.
+// and every part scaled ahead is drawn: none is made twice. A part made from only the pixels it
+// reads is one too, and the first frame then reads none of those files again.
 TEST(ScaledAhead, TheFirstFrameIsTheOneScaledAtTheFirstDraw) {
   const struct {
     int width, height;
     std::size_t parts;  // scaled ahead
+    std::size_t parts_only;  // of them, made without decoding the whole picture
   } cases[] = {
-      {80, 60, 0},    // the logical size: nothing scaled
-      {100, 75, 2},   // 1.25 from the files themselves
-      {128, 102, 3},  // 1.6 from the 2x twins, with the piece below
-      {192, 108, 4},  // 1.8, pieces at the sides
-      {81, 60, 0},    // half a column each side: the side pieces shown, nothing scaled
-      {288, 162, 4},  // 2.7 from the 3x twin, the pieces from their 2x
-      {60, 45, 2},    // shrunk
+      {80, 60, 0, 0},    // the logical size: nothing scaled
+      {100, 75, 2, 2},   // 1.25 from the files themselves
+      {128, 102, 3, 3},  // 1.6 from the 2x twins, with the piece below
+      {192, 108, 4, 4},  // 1.8, pieces at the sides, of which a few columns show
+      {81, 60, 0, 0},    // half a column each side: the side pieces shown, nothing scaled
+      {288, 162, 4, 4},  // 2.7 from the 3x twin, the pieces from their 2x
+      {60, 45, 2, 2},    // shrunk
+      {16, 12, 2, 0},    // shrunk from halved copies of the whole pictures
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
     SmallShow plain, ahead;
     std::uint64_t plain_scales = 0, ahead_scales = 0;
     const Image want = plain.FirstFrame(c.width, c.height, false, nullptr, nullptr, &plain_scales);
-    std::size_t adopted = 0, left_over = 0;
-    const Image got = ahead.FirstFrame(c.width, c.height, true, &adopted, &left_over, &ahead_scales);
+    std::size_t adopted = 0, left_over = 0, parts_only = 0, reads_drawing = 0;
+    const Image got =
+        ahead.FirstFrame(c.width, c.height, true, &adopted, &left_over, &ahead_scales, &parts_only, &reads_drawing);
     ASSERT_EQ(got.width, want.width);
     ASSERT_EQ(got.height, want.height);
     EXPECT_TRUE(got.pixels == want.pixels);
     EXPECT_EQ(adopted, c.parts);
     EXPECT_EQ(left_over, 0u) << "a part scaled ahead that the first frame did not use";
     EXPECT_EQ(ahead_scales, plain_scales) << "a part scaled ahead counts as made once";
+    EXPECT_EQ(parts_only, c.parts_only);
+    EXPECT_EQ(reads_drawing, 0u) << "the first frame read a file again that was decoded ahead";
   }
 }
 

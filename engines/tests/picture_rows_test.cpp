@@ -68,6 +68,40 @@ TEST(DecodeBmpRows, HandsOverEveryRowOnceAndWhole) {
   }
 }
 
+// Any part of any variant decodes to those pixels of the whole picture, its rows handed over
+// like the whole picture's with the whole picture's top-left pixel; a part outside the picture,
+// or of a run-length file, gives nothing.
+TEST(DecodeBmpPart, GivesThosePixelsOfTheWholePicture) {
+  for (const auto& c : DecodeCases()) {
+    SCOPED_TRACE(c.name);
+    const auto file = Build(c.layout);
+    const Image& whole = c.expected;
+    const bool run_length = c.layout.compression == 1 || c.layout.compression == 2;
+    for (int y0 = 0; y0 < whole.height; ++y0)
+      for (int x0 = 0; x0 < whole.width; ++x0)
+        for (int w = 1; x0 + w <= whole.width; ++w) {
+          const int h = whole.height - y0;
+          Image cut(w, h);
+          for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) cut.at(x, y) = whole.at(x0 + x, y0 + y);
+          RowLog log;
+          log.expected = &cut;
+          const auto part = DecodeBmpPart(file.data(), file.size(), x0, y0, w, h, &log);
+          if (run_length) {
+            EXPECT_FALSE(part.has_value());
+            continue;
+          }
+          ASSERT_TRUE(part.has_value()) << x0 << "," << y0 << " " << w << "x" << h;
+          EXPECT_EQ(part->pixels, cut.pixels);
+          EXPECT_EQ(log.top_left, whole.at(0, 0));
+          EXPECT_EQ(int(log.rows.size()), h);
+        }
+    EXPECT_FALSE(DecodeBmpPart(file.data(), file.size(), 1, 0, whole.width, 1, nullptr).has_value());
+    EXPECT_FALSE(DecodeBmpPart(file.data(), file.size(), 0, whole.height, 1, 1, nullptr).has_value());
+    EXPECT_FALSE(DecodeBmpPart(file.data(), file.size(), -1, 0, 1, 1, nullptr).has_value());
+  }
+}
+
 // Every key rule (light, cut out by the top-left colour or by black, opaque) over every variant
 // of file: what DecodeFile makes row by row is what decoding first and keying after makes.
 TEST(DecodeFile, MakesThePictureTheWholePicturePassesMake) {
@@ -119,6 +153,51 @@ TEST(RowSpans, RowsInAnyOrderOrInPartsGiveTheSpansOfTheWholePass) {
     for (int y = 4; y < want.height; ++y) lower.Add(y, row(y));
     RowSpans::Finish(halves, {&upper, &lower});
     ExpectSamePicture(halves, want);
+  }
+}
+
+// The part of a picture holding the pixels a region of it scaled reads gives that region exactly,
+// enlarged or shrunk; a part that lacks one of those pixels gives nothing rather than another
+// picture.
+TEST(ScaleRegionOfPart, GivesTheRegionTheWholePictureGives) {
+  const struct {
+    int source_width, source_height;
+    std::int64_t dst_width, dst_height, region_x, region_y;
+    int region_width, region_height;
+  } cases[] = {
+      {134, 80, 120, 72, 96, 0, 24, 72},     // a side piece shrunk, its right end shown
+      {134, 80, 161, 96, 0, 0, 30, 96},      // enlarged, its left end
+      {134, 80, 161, 96, 40, 10, 50, 60},    // enlarged, a middle part
+      {90, 50, 243, 135, 200, 100, 43, 35},  // 2.7 times, the far corner
+      {60, 40, 37, 25, 5, 3, 20, 20},        // shrunk by more than a half
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.source_width) + " -> " + std::to_string(c.dst_width) + " at " +
+                 std::to_string(c.region_x) + "," + std::to_string(c.region_y));
+    const Picture whole = Speckled(c.source_width, c.source_height, 5);
+    const Picture want = ScaleRegion(whole, c.dst_width, c.dst_height, c.region_x, c.region_y, c.region_width,
+                                     c.region_height);
+    const ScaleReads xs = ScaleReadsFor(c.source_width, c.dst_width, c.region_x, c.region_width);
+    const ScaleReads ys = ScaleReadsFor(c.source_height, c.dst_height, c.region_y, c.region_height);
+    ASSERT_LT(xs.first, xs.end);
+    ASSERT_LT(ys.first, ys.end);
+    auto part_of = [&](int x0, int y0, int x1, int y1) {
+      Picture part;
+      part.width = x1 - x0;
+      part.height = y1 - y0;
+      for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) part.pixels.push_back(whole.pixels[std::size_t(y) * std::size_t(whole.width) + std::size_t(x)]);
+      BuildSpans(part);
+      return ScaleRegionOfPart(part, x0, y0, c.source_width, c.source_height, c.dst_width, c.dst_height, c.region_x,
+                               c.region_y, c.region_width, c.region_height);
+    };
+    ExpectSamePicture(part_of(xs.first, ys.first, xs.end, ys.end), want);
+    // one column or row short on any side
+    if (xs.first > 0 || xs.end < c.source_width) {
+      EXPECT_TRUE(part_of(xs.first + 1, ys.first, xs.end, ys.end).empty());
+      EXPECT_TRUE(part_of(xs.first, ys.first, xs.end - 1, ys.end).empty());
+    }
+    EXPECT_TRUE(part_of(xs.first, ys.first + 1, xs.end, ys.end).empty());
   }
 }
 
