@@ -78,8 +78,13 @@ void GdiPresenter::Present(const Image& picture, const std::vector<PixelRect>& c
   }
   StartupMarks::Process().Once("first composed");
   std::vector<RECT> parts;
+  bool on_window = false;
   if (picture.width != width_ || picture.height != height_) {
-    // A new size: none of the kept picture is of any use.
+    // A new size (the first picture among them): the whole picture goes to the window straight
+    // from the display's buffer, and only then into the kept copy, so the screen does not wait for
+    // a copy of every pixel (several milliseconds on a large screen).
+    on_window = DrawWhole(picture);
+    // None of the kept picture is of any use.
     if (!Resize(picture.width, picture.height)) return;
     parts.push_back({0, 0, width_, height_});
   } else {
@@ -98,7 +103,7 @@ void GdiPresenter::Present(const Image& picture, const std::vector<PixelRect>& c
     }
   }
   GdiFlush();  // GDI may still be reading the section from the last present
-  if (!window_) return;
+  if (!window_ || on_window) return;
   // A picture larger than the area (composed before the area shrank) is cut to it.
   const RECT fits{0, 0, area_.right - area_.left, area_.bottom - area_.top};
   if (HDC dc = GetDC(window_)) {
@@ -111,6 +116,25 @@ void GdiPresenter::Present(const Image& picture, const std::vector<PixelRect>& c
     ReleaseDC(window_, dc);
   }
   StartupMarks::Process().Once("first presented");
+}
+
+bool GdiPresenter::DrawWhole(const Image& picture) {
+  if (!window_ || area_.right - area_.left < picture.width || area_.bottom - area_.top < picture.height) return false;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = picture.width;
+  info.bmiHeader.biHeight = -picture.height;  // rows top to bottom
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  HDC dc = GetDC(window_);
+  if (!dc) return false;
+  const int lines = SetDIBitsToDevice(dc, area_.left, area_.top, DWORD(picture.width), DWORD(picture.height), 0, 0, 0,
+                                      UINT(picture.height), picture.pixels.data(), &info, DIB_RGB_COLORS);
+  ReleaseDC(window_, dc);
+  if (lines != picture.height) return false;
+  StartupMarks::Process().Once("first presented");
+  return true;
 }
 
 void GdiPresenter::Paint(HDC dc, const RECT& asked) const {

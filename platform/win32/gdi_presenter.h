@@ -40,6 +40,9 @@ class GdiPresenter : public Presenter {
 
  private:
   bool Resize(int width, int height);
+  // Draws all of `picture` on the window at the area's top left, straight from its pixels; false
+  // when it was not drawn whole (no window, an area too small for it, or GDI failed).
+  bool DrawWhole(const Image& picture);
   void Release();
 
   HWND window_;

@@ -376,7 +376,9 @@ void ShowSession::Run() {
     // Input that came before a quit is still the show's.
     const ShowDriver::Step step = driver_->Advance(DriverNow());
     if (first_frame_ms_ < 0 && driver_->frames() > 0) {
-      first_frame_ms_ = MsSinceProcessStart();
+      // when it reached the window: the presenter keeps a copy of it after that
+      const double presented = StartupMarks::Process().At("first presented");
+      first_frame_ms_ = presented >= 0 ? std::int64_t(presented) : MsSinceProcessStart();
       StartupMarks::Process().Once("first frame");
       first_frame_reads_ = files_.reads();
       // The first picture is on the screen: pictures decoded ahead that it did not draw are let
