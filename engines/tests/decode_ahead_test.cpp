@@ -313,7 +313,9 @@ struct SmallShow {
         decoded_ahead.insert(d.file.path);
         parts += d.scaled ? 1 : 0;
         only += d.size_only ? 1 : 0;
-        if (d.size_only) EXPECT_TRUE(d.pixels.empty() && d.scaled) << d.file.path;
+        if (d.size_only) {
+          EXPECT_TRUE(d.pixels.empty() && d.scaled) << d.file.path;
+        }
       }
       if (adopted_scaled != nullptr) *adopted_scaled = parts;
       if (parts_only != nullptr) *parts_only = only;
