@@ -344,20 +344,38 @@ std::optional<Image> DecodeBmp(const std::uint8_t* data, std::size_t size, std::
   return DecodeBmp(data, size, max_pixels, nullptr);
 }
 
-std::optional<Image> DecodeBmp(const std::uint8_t* data, std::size_t size, std::int64_t max_pixels,
-                               BmpRows* rows_made) {
-  if (data == nullptr) return std::nullopt;
-  Bytes in(data, size);
+namespace {
+
+// A file's header and palette, where its picture can be decoded from them.
+struct Parsed {
+  Header header;
+  std::vector<std::uint32_t> palette;
+};
+
+std::optional<Parsed> ReadHeaderAndPalette(const Bytes& in, std::int64_t max_pixels) {
   auto header = ReadHeader(in);
   if (!header || !SizeAcceptable(*header, max_pixels) || !FormatSupported(*header)) return std::nullopt;
   const Header& h = *header;
-  if (h.pixel_offset < h.palette_offset || h.pixel_offset >= size) return std::nullopt;
-  std::vector<std::uint32_t> palette;
+  if (h.pixel_offset < h.palette_offset || h.pixel_offset >= in.size()) return std::nullopt;
+  Parsed parsed{h, {}};
   if (h.bpp <= 8) {
     auto p = ReadPalette(in, h);
     if (!p) return std::nullopt;
-    palette = std::move(*p);
+    parsed.palette = std::move(*p);
   }
+  return parsed;
+}
+
+}  // namespace
+
+std::optional<Image> DecodeBmp(const std::uint8_t* data, std::size_t size, std::int64_t max_pixels,
+                               BmpRows* rows_made) {
+  if (data == nullptr) return std::nullopt;
+  const Bytes in(data, size);
+  const auto parsed = ReadHeaderAndPalette(in, max_pixels);
+  if (!parsed) return std::nullopt;
+  const Header& h = parsed->header;
+  const std::vector<std::uint32_t>& palette = parsed->palette;
   if (h.compression == kBiRle8 || h.compression == kBiRle4) {
     // Rows of a run-length stream are done only once it ends: handed over after it.
     auto image = DecodeRle(in, h, palette);
@@ -373,20 +391,13 @@ std::optional<Image> DecodeBmp(const std::uint8_t* data, std::size_t size, std::
 std::optional<Image> DecodeBmpPart(const std::uint8_t* data, std::size_t size, int x, int y, int width, int height,
                                    BmpRows* rows_made) {
   if (data == nullptr || x < 0 || y < 0 || width <= 0 || height <= 0) return std::nullopt;
-  Bytes in(data, size);
-  auto header = ReadHeader(in);
-  if (!header || !SizeAcceptable(*header, kMaxBmpPixels) || !FormatSupported(*header)) return std::nullopt;
-  const Header& h = *header;
+  const Bytes in(data, size);
+  const auto parsed = ReadHeaderAndPalette(in, kMaxBmpPixels);
+  if (!parsed) return std::nullopt;
+  const Header& h = parsed->header;
   if (h.compression == kBiRle8 || h.compression == kBiRle4) return std::nullopt;
   if (std::int64_t(x) + width > h.width || std::int64_t(y) + height > h.height) return std::nullopt;
-  if (h.pixel_offset < h.palette_offset || h.pixel_offset >= size) return std::nullopt;
-  std::vector<std::uint32_t> palette;
-  if (h.bpp <= 8) {
-    auto p = ReadPalette(in, h);
-    if (!p) return std::nullopt;
-    palette = std::move(*p);
-  }
-  return DecodeUncompressed(in, h, palette, x, y, width, height, rows_made);
+  return DecodeUncompressed(in, h, parsed->palette, x, y, width, height, rows_made);
 }
 
 std::optional<BmpSize> ProbeBmp(const std::uint8_t* data, std::size_t available, std::uint64_t size) {
