@@ -19,6 +19,18 @@ RECT Clip(const PixelRect& r, int width, int height) {
   return c;
 }
 
+// How GDI reads an Image's pixels: 32 bits each, rows top to bottom.
+BITMAPINFO PictureInfo(int width, int height) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;  // negative: top-down
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  return info;
+}
+
 bool IsEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
 RECT Intersection(const RECT& a, const RECT& b) {
@@ -50,13 +62,7 @@ void GdiPresenter::Release() {
 
 bool GdiPresenter::Resize(int width, int height) {
   Release();
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;  // rows top to bottom, as the Image keeps them
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
+  const BITMAPINFO info = PictureInfo(width, height);
   memory_dc_ = CreateCompatibleDC(nullptr);
   if (!memory_dc_) return false;
   void* bits = nullptr;
@@ -120,13 +126,7 @@ void GdiPresenter::Present(const Image& picture, const std::vector<PixelRect>& c
 
 bool GdiPresenter::DrawWhole(const Image& picture) {
   if (!window_ || area_.right - area_.left < picture.width || area_.bottom - area_.top < picture.height) return false;
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = picture.width;
-  info.bmiHeader.biHeight = -picture.height;  // rows top to bottom
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
+  const BITMAPINFO info = PictureInfo(picture.width, picture.height);
   HDC dc = GetDC(window_);
   if (!dc) return false;
   const int lines = SetDIBitsToDevice(dc, area_.left, area_.top, DWORD(picture.width), DWORD(picture.height), 0, 0, 0,
