@@ -127,17 +127,17 @@ class PictureRows : public BmpRows {
 
 }  // namespace
 
-Picture DecodePicture(const std::vector<std::uint8_t>& bytes, int32_t key) {
+Picture DecodePicture(const std::uint8_t* data, std::size_t size, int32_t key) {
   PictureRows rows(key);
-  auto image = DecodeBmp(bytes.data(), bytes.size(), kMaxBmpPixels, &rows);
+  auto image = DecodeBmp(data, size, kMaxBmpPixels, &rows);
   if (!image) return {};
   return rows.Finish(std::move(*image));
 }
 
-std::optional<Picture> DecodePicturePart(const std::vector<std::uint8_t>& bytes, int32_t key, int x, int y, int width,
-                                         int height) {
+std::optional<Picture> DecodePicturePart(const std::uint8_t* data, std::size_t size, int32_t key, int x, int y,
+                                         int width, int height) {
   PictureRows rows(key);
-  auto image = DecodeBmpPart(bytes.data(), bytes.size(), x, y, width, height, &rows);
+  auto image = DecodeBmpPart(data, size, x, y, width, height, &rows);
   if (!image) return std::nullopt;
   Picture p = rows.Finish(std::move(*image));
   if (p.empty()) return std::nullopt;
@@ -145,9 +145,9 @@ std::optional<Picture> DecodePicturePart(const std::vector<std::uint8_t>& bytes,
 }
 
 bool DecodeFile(FileSource& files, const std::string& path, int32_t key, Picture& out) {
-  auto bytes = files.ReadAll(path);
+  const auto bytes = files.MapOrRead(path);
   if (!bytes) return false;
-  out = DecodePicture(*bytes, key);  // read, but not a picture: empty
+  out = DecodePicture(bytes->data(), bytes->size(), key);  // read, but not a picture: empty
   return true;
 }
 
@@ -247,7 +247,7 @@ bool BitmapCache::Probe(const std::string& file, int32_t key, Bitmap& bitmap, bo
     if (!bytes) return false;
     MakeRoom(std::int64_t(size->width) * size->height * 4);
     ++decodes_;
-    Picture pixels = DecodePicture(*bytes, key);
+    Picture pixels = DecodePicture(bytes->data(), bytes->size(), key);
     bytes.reset();
     if (pixels.empty()) return true;
     held_bytes_ += std::int64_t(pixels.size_bytes());

@@ -74,9 +74,9 @@ bool DecodeFile(FileSource& files, const std::string& path, int32_t key, Picture
 // The picture of a file's bytes under `key` (empty when they hold no whole picture), and only its
 // part [x, x + width) x [y, y + height) of an uncompressed file, keyed as the whole picture is
 // (nothing when that cannot be decoded alone: see DecodeBmpPart).
-Picture DecodePicture(const std::vector<std::uint8_t>& bytes, int32_t key);
-std::optional<Picture> DecodePicturePart(const std::vector<std::uint8_t>& bytes, int32_t key, int x, int y, int width,
-                                         int height);
+Picture DecodePicture(const std::uint8_t* data, std::size_t size, int32_t key);
+std::optional<Picture> DecodePicturePart(const std::uint8_t* data, std::size_t size, int32_t key, int x, int y,
+                                         int width, int height);
 
 // One decoded file under one colour key. Its pixels never change once made, so a display list
 // may hold it to tell whether two frames draw the same.

@@ -134,7 +134,7 @@ struct PartScaledAhead {
   Bitmap::Scaled scaled;
 };
 std::optional<PartScaledAhead> ScalePartAsPlanned(const std::optional<ScalePlan>& plan,
-                                                  const std::vector<std::uint8_t>& bytes, int32_t key) {
+                                                  const FileBytes& bytes, int32_t key) {
   if (!plan) return std::nullopt;
   const auto size = ProbeBmp(bytes.data(), bytes.size(), bytes.size());
   if (!size || !size->certain || (plan->width == size->width && plan->height == size->height)) return std::nullopt;
@@ -146,7 +146,7 @@ std::optional<PartScaledAhead> ScalePartAsPlanned(const std::optional<ScalePlan>
   const ScaleReads xs = ScaleReadsFor(size->width, plan->width, plan->part_x, plan->part_width);
   const ScaleReads ys = ScaleReadsFor(size->height, plan->height, plan->part_y, plan->part_height);
   if (xs.end <= xs.first || ys.end <= ys.first) return std::nullopt;
-  auto part = DecodePicturePart(bytes, key, xs.first, ys.first, xs.end - xs.first, ys.end - ys.first);
+  auto part = DecodePicturePart(bytes.data(), bytes.size(), key, xs.first, ys.first, xs.end - xs.first, ys.end - ys.first);
   if (!part) return std::nullopt;
   Picture scaled = ScaleRegionOfPart(*part, xs.first, ys.first, size->width, size->height, plan->width, plan->height,
                                      plan->part_x, plan->part_y, plan->part_width, plan->part_height);
@@ -201,7 +201,7 @@ void DecodeAhead::Do(std::size_t job) {
   }
   const FileToDecode& file = wanted_[job - 1];
   Decoded decoded{file, {}, {}, {}};
-  const auto bytes = files_.ReadAll(file.path);
+  const auto bytes = files_.MapOrRead(file.path);
   if (!bytes) return;
   const std::optional<ScalePlan> plan = file.drawn ? PlanScale(files_, file.path, *file.drawn) : std::nullopt;
   // Only what the part on the output reads is decoded: a panorama piece beside a 16:9 screen's
@@ -212,7 +212,7 @@ void DecodeAhead::Do(std::size_t job) {
     decoded_[job] = std::move(decoded);
     return;
   }
-  decoded.pixels = DecodePicture(*bytes, file.key);
+  decoded.pixels = DecodePicture(bytes->data(), bytes->size(), file.key);
   decoded.scaled = ScaleAsPlanned(plan, decoded.pixels);
   decoded_[job] = std::move(decoded);
 }

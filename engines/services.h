@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,11 +19,43 @@ class Clock {
   virtual std::uint32_t NowMs() = 0;
 };
 
+// A whole file's bytes, read once where they lie: copied into memory, or the file mapped into it.
+class FileBytes {
+ public:
+  virtual ~FileBytes() = default;
+  const std::uint8_t* data() const { return data_; }
+  std::size_t size() const { return size_; }
+
+ protected:
+  const std::uint8_t* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+// Bytes read into memory (FileSource::ReadAll's).
+class CopiedFileBytes final : public FileBytes {
+ public:
+  explicit CopiedFileBytes(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {
+    data_ = bytes_.data();
+    size_ = bytes_.size();
+  }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+};
+
 class FileSource {
  public:
   virtual ~FileSource() = default;
   // The whole file, or nothing when it cannot be read. Paths are UTF-8.
   virtual std::optional<std::vector<std::uint8_t>> ReadAll(const std::string& path) = 0;
+  // The whole file, for reading once (a picture decoded); null when it cannot be read. Sources
+  // that can map a file into memory should where that costs less than copying it: a large
+  // picture is then decoded straight from the system's file cache.
+  virtual std::unique_ptr<const FileBytes> MapOrRead(const std::string& path) {
+    auto bytes = ReadAll(path);
+    if (!bytes) return nullptr;
+    return std::make_unique<CopiedFileBytes>(std::move(*bytes));
+  }
   // Whether `path` names a readable file. Asked before reading pictures that may or may not be
   // there; sources that can tell without reading the whole file should say so cheaply.
   virtual bool Exists(const std::string& path) { return ReadAll(path).has_value(); }

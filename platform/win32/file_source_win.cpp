@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/win32/utf.h"
 
@@ -10,12 +11,18 @@ namespace lumivane::win32 {
 
 namespace {
 
-// A file opened for reading, closed with its scope.
+// Files at least this large are mapped rather than read by MapOrRead: below it, the calls that
+// map and unmap a file (each a round trip to the server under Wine) cost more than the copy.
+constexpr std::uint64_t kMapFromBytes = 512 * 1024;
+
+// A file opened for reading, closed with its scope. Others may read it meanwhile, and write it
+// unless `keep_unwritten`: a file that is mapped must not shrink under its view.
 class ReadHandle {
  public:
-  explicit ReadHandle(const std::string& path)
+  explicit ReadHandle(const std::string& path, bool keep_unwritten = false)
       : handle_(path.empty() ? INVALID_HANDLE_VALUE
-                             : CreateFileW(Utf8ToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                             : CreateFileW(Utf8ToWide(path).c_str(), GENERIC_READ,
+                                           keep_unwritten ? FILE_SHARE_READ : FILE_SHARE_READ | FILE_SHARE_WRITE,
                                            nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr)) {}
   ~ReadHandle() {
     if (open()) CloseHandle(handle_);
@@ -24,6 +31,9 @@ class ReadHandle {
   ReadHandle& operator=(const ReadHandle&) = delete;
 
   bool open() const { return handle_ != INVALID_HANDLE_VALUE; }
+  HANDLE get() const { return handle_; }
+  // The handle, closed by the caller from now on.
+  HANDLE Release() { return std::exchange(handle_, INVALID_HANDLE_VALUE); }
   // The size of a disk file; nothing for what has none (a pipe, a device).
   std::optional<std::uint64_t> Size() const {
     LARGE_INTEGER size{};
@@ -48,6 +58,42 @@ class ReadHandle {
  private:
   HANDLE handle_;
 };
+
+// A file mapped read-only into memory, unmapped and closed with it. The file stays open while it
+// is mapped, so that no one can open it to write (see ReadHandle).
+class MappedFileBytes final : public FileBytes {
+ public:
+  MappedFileBytes(HANDLE file, HANDLE mapping, const void* view, std::size_t size)
+      : file_(file), mapping_(mapping), view_(view) {
+    data_ = static_cast<const std::uint8_t*>(view);
+    size_ = size;
+  }
+  ~MappedFileBytes() override {
+    UnmapViewOfFile(view_);
+    CloseHandle(mapping_);
+    CloseHandle(file_);
+  }
+  MappedFileBytes(const MappedFileBytes&) = delete;
+  MappedFileBytes& operator=(const MappedFileBytes&) = delete;
+
+ private:
+  HANDLE file_;
+  HANDLE mapping_;
+  const void* view_;
+};
+
+// A view of all of `file`, `size` bytes (more than 0), which takes the file's handle; null when it
+// cannot be mapped, the handle left with `file`.
+std::unique_ptr<const FileBytes> MapWhole(ReadHandle& file, std::uint64_t size) {
+  HANDLE mapping = CreateFileMappingW(file.get(), nullptr, PAGE_READONLY, 0, 0, nullptr);
+  if (mapping == nullptr) return nullptr;
+  const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
+  if (view == nullptr) {
+    CloseHandle(mapping);
+    return nullptr;
+  }
+  return std::make_unique<MappedFileBytes>(file.Release(), mapping, view, static_cast<std::size_t>(size));
+}
 
 }  // namespace
 
@@ -85,16 +131,15 @@ WinFileSource::Reads WinFileSource::reads() const {
   return reads_;
 }
 
-std::optional<std::vector<std::uint8_t>> WinFileSource::ReadAll(const std::string& path) {
-  ReadTimer timer(*this);
-  const ReadHandle file(path);
-  if (!file.open()) return std::nullopt;
-  timer.Opened();
+namespace {
+
+// All of an opened file, when it is at most `limit` bytes; nothing when it cannot be read.
+std::optional<std::vector<std::uint8_t>> ReadOpened(const ReadHandle& file, std::size_t limit, ReadTimer& timer) {
   std::vector<std::uint8_t> bytes;
   if (const auto size = file.Size()) {
     // One read of the file's size into a buffer of that size. A file that shrank meanwhile gives
     // what it still has; one that grew is read as it was when asked.
-    if (*size > limit_) return std::nullopt;
+    if (*size > limit) return std::nullopt;
     bytes.resize(static_cast<std::size_t>(*size));
     const auto got = file.Read(bytes.data(), bytes.size());
     if (!got) return std::nullopt;
@@ -110,11 +155,47 @@ std::optional<std::vector<std::uint8_t>> WinFileSource::ReadAll(const std::strin
     const auto got = file.Read(bytes.data() + at, kPiece);
     if (!got) return std::nullopt;
     bytes.resize(at + *got);
-    if (bytes.size() > limit_) return std::nullopt;
+    if (bytes.size() > limit) return std::nullopt;
     if (*got < kPiece) break;
   }
   timer.Read(bytes.size());
   return bytes;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> WinFileSource::ReadAll(const std::string& path) {
+  ReadTimer timer(*this);
+  const ReadHandle file(path);
+  if (!file.open()) return std::nullopt;
+  timer.Opened();
+  return ReadOpened(file, limit_, timer);
+}
+
+std::unique_ptr<const FileBytes> WinFileSource::MapOrRead(const std::string& path) {
+  {
+    ReadTimer timer(*this);
+    ReadHandle file(path, /*keep_unwritten=*/true);
+    if (file.open()) {
+      timer.Opened();
+      const auto size = file.Size();
+      if (size && *size >= kMapFromBytes && *size <= limit_) {
+        if (auto mapped = MapWhole(file, *size)) {
+          // its pages are read as they are touched, by whoever decodes it
+          timer.Read(static_cast<std::size_t>(*size));
+          return mapped;
+        }
+      } else if (auto bytes = ReadOpened(file, limit_, timer)) {
+        return std::make_unique<CopiedFileBytes>(std::move(*bytes));
+      } else {
+        return nullptr;
+      }
+    }
+  }
+  // Someone has it open for writing, or it could not be mapped: read as it is.
+  auto bytes = ReadAll(path);
+  if (!bytes) return nullptr;
+  return std::make_unique<CopiedFileBytes>(std::move(*bytes));
 }
 
 std::optional<std::vector<std::uint8_t>> WinFileSource::ReadStart(const std::string& path, std::size_t most,

@@ -15,6 +15,8 @@ class WinFileSource : public FileSource {
   // read of a wrong path (a device, a huge file) must not take the show down.
   explicit WinFileSource(std::size_t limit = std::size_t{256} << 20) : limit_(limit) {}
   std::optional<std::vector<std::uint8_t>> ReadAll(const std::string& path) override;
+  // Files of half a megabyte and more are mapped, and kept from being written while they are.
+  std::unique_ptr<const FileBytes> MapOrRead(const std::string& path) override;
   bool Exists(const std::string& path) override;
   std::optional<std::vector<std::uint8_t>> ReadStart(const std::string& path, std::size_t most,
                                                      std::uint64_t& size) override;

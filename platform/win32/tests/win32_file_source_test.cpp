@@ -140,6 +140,49 @@ TEST_F(FileSourceTest, ReadsFromTwoThreadsAreAllCounted) {
   EXPECT_EQ(files.reads().bytes, 2u * kReads * 300u);
 }
 
+// Pictures are decoded from MapOrRead's bytes: every file gives exactly what ReadAll gives, whether
+// it is copied (small ones) or mapped (large ones), and nothing past the limit.
+TEST_F(FileSourceTest, MapsOrReadsWholeFiles) {
+  WinFileSource files(4 << 20);
+  std::string large(3 << 20, '\0');
+  for (std::size_t i = 0; i < large.size(); ++i) large[i] = char(i * 7 + i / 4096);
+  for (const std::string& bytes : {std::string(), std::string("BM\0tail", 7), std::string(512 * 1024 - 1, 'y'),
+                                   std::string(512 * 1024, 'z'), large}) {
+    const std::string path = Write(u8"map \u00e9.bmp", bytes);
+    const auto got = files.MapOrRead(path);
+    ASSERT_NE(got, nullptr) << bytes.size();
+    ASSERT_EQ(got->size(), bytes.size());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(got->data()), got->size()), bytes) << bytes.size();
+  }
+  EXPECT_EQ(files.MapOrRead(Write(u8"over_limit", std::string((4 << 20) + 1, 'a'))), nullptr);
+  EXPECT_EQ(files.MapOrRead(dir_.string() + "\\missing.bmp"), nullptr);
+}
+
+// A mapped file may not shrink under its view, so no one may open it for writing while its bytes
+// are held; a large file someone is writing is read as it is instead.
+TEST_F(FileSourceTest, MappedFilesAreKeptUnwritten) {
+  WinFileSource files;
+  const std::string bytes(1 << 20, 'm');
+  const std::string path = Write(u8"held.bmp", bytes);
+  const fs::path native = dir_ / u8"held.bmp";
+  const auto open_to_write = [&] {
+    return CreateFileW(native.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                       nullptr);
+  };
+  {
+    const auto held = files.MapOrRead(path);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(open_to_write(), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(held->data()), held->size()), bytes);
+  }
+  const HANDLE writer = open_to_write();
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  const auto got = files.MapOrRead(path);
+  ASSERT_NE(got, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(got->data()), got->size()), bytes);
+  CloseHandle(writer);
+}
+
 TEST_F(FileSourceTest, FilesOverTheLimitGiveNothing) {
   WinFileSource files(1000);
   EXPECT_TRUE(files.ReadAll(Write(u8"at_limit", std::string(1000, 'a'))).has_value());
