@@ -146,7 +146,8 @@ std::optional<PartScaledAhead> ScalePartAsPlanned(const std::optional<ScalePlan>
   const ScaleReads xs = ScaleReadsFor(size->width, plan->width, plan->part_x, plan->part_width);
   const ScaleReads ys = ScaleReadsFor(size->height, plan->height, plan->part_y, plan->part_height);
   if (xs.end <= xs.first || ys.end <= ys.first) return std::nullopt;
-  auto part = DecodePicturePart(bytes.data(), bytes.size(), key, xs.first, ys.first, xs.end - xs.first, ys.end - ys.first);
+  auto part =
+      DecodePicturePart(bytes.data(), bytes.size(), key, xs.first, ys.first, xs.end - xs.first, ys.end - ys.first);
   if (!part) return std::nullopt;
   Picture scaled = ScaleRegionOfPart(*part, xs.first, ys.first, size->width, size->height, plan->width, plan->height,
                                      plan->part_x, plan->part_y, plan->part_width, plan->part_height);
