@@ -82,6 +82,16 @@ class MappedFileBytes final : public FileBytes {
   const void* view_;
 };
 
+// Whether `path` lies on a disk that stays with the machine. A mapped file's pages are read when
+// first touched, and a page that cannot be read then (a network share gone, a stick pulled out)
+// is a fault that ends the program, where a failed read is only a missing picture.
+bool OnFixedDisk(const std::wstring& path) {
+  wchar_t volume[MAX_PATH + 1] = {};
+  if (!GetVolumePathNameW(path.c_str(), volume, MAX_PATH)) return false;
+  const UINT type = GetDriveTypeW(volume);
+  return type == DRIVE_FIXED || type == DRIVE_RAMDISK;
+}
+
 // A view of all of `file`, `size` bytes (more than 0), which takes the file's handle; null when it
 // cannot be mapped, the handle left with `file`.
 std::unique_ptr<const FileBytes> MapWhole(ReadHandle& file, std::uint64_t size) {
@@ -179,7 +189,7 @@ std::unique_ptr<const FileBytes> WinFileSource::MapOrRead(const std::string& pat
     if (file.open()) {
       timer.Opened();
       const auto size = file.Size();
-      if (size && *size >= kMapFromBytes && *size <= limit_) {
+      if (size && *size >= kMapFromBytes && *size <= limit_ && OnFixedDisk(Utf8ToWide(path))) {
         if (auto mapped = MapWhole(file, *size)) {
           // its pages are read as they are touched, by whoever decodes it
           timer.Read(static_cast<std::size_t>(*size));
