@@ -70,13 +70,18 @@ Picture PictureUnderKey(Image image, int32_t key) {
   return MakePicture(std::move(image), {});
 }
 
+bool Bitmap::ShrinksFromHalving(std::int64_t source_width, std::int64_t source_height, std::int64_t width,
+                                std::int64_t height) {
+  if (source_width <= 1 && source_height <= 1) return false;
+  const std::int64_t half_w = source_width > 1 ? source_width / 2 : 1;
+  const std::int64_t half_h = source_height > 1 ? source_height / 2 : 1;
+  return half_w >= 2 * width && half_h >= 2 * height;
+}
+
 const Picture& Bitmap::SourceFor(std::int64_t width, std::int64_t height) {
   const Picture* best = &natural;
   for (std::size_t k = 0;; ++k) {
-    const bool can_halve = best->width > 1 || best->height > 1;
-    const std::int64_t half_w = best->width > 1 ? best->width / 2 : 1;
-    const std::int64_t half_h = best->height > 1 ? best->height / 2 : 1;
-    if (!can_halve || half_w < 2 * width || half_h < 2 * height) return *best;
+    if (!ShrinksFromHalving(best->width, best->height, width, height)) return *best;
     if (k == levels.size()) levels.push_back(Halve(*best));
     best = &levels[k];
   }

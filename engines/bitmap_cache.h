@@ -122,6 +122,10 @@ struct Bitmap {
   // height, so that shrinking costs in proportion to the size drawn. Shrinking from a level
   // smaller than that would blur: its pixels' edges fall where the original's boxes do not.
   const Picture& SourceFor(std::int64_t width, std::int64_t height);
+  // Whether SourceFor(width, height) of a natural picture of source_width x source_height is a
+  // halving rather than the picture itself.
+  static bool ShrinksFromHalving(std::int64_t source_width, std::int64_t source_height, std::int64_t width,
+                                 std::int64_t height);
   std::int64_t levels_bytes() const;
 };
 

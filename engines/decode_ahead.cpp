@@ -138,11 +138,8 @@ std::optional<PartScaledAhead> ScalePartAsPlanned(const std::optional<ScalePlan>
   if (!plan) return std::nullopt;
   const auto size = ProbeBmp(bytes.data(), bytes.size(), bytes.size());
   if (!size || !size->certain || (plan->width == size->width && plan->height == size->height)) return std::nullopt;
-  // Bitmap::SourceFor would shrink it from a halved copy, which needs all of it
-  const std::int64_t half_w = size->width > 1 ? size->width / 2 : 1, half_h = size->height > 1 ? size->height / 2 : 1;
-  if ((size->width > 1 || size->height > 1) && half_w >= 2 * plan->width && half_h >= 2 * plan->height) {
-    return std::nullopt;
-  }
+  // a halved copy is made from all of it
+  if (Bitmap::ShrinksFromHalving(size->width, size->height, plan->width, plan->height)) return std::nullopt;
   const ScaleReads xs = ScaleReadsFor(size->width, plan->width, plan->part_x, plan->part_width);
   const ScaleReads ys = ScaleReadsFor(size->height, plan->height, plan->part_y, plan->part_height);
   if (xs.end <= xs.first || ys.end <= ys.first) return std::nullopt;
