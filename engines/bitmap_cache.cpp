@@ -240,15 +240,20 @@ bool BitmapCache::Probe(const std::string& file, int32_t key, Bitmap& bitmap, bo
     return true;
   }
   std::uint64_t file_size = 0;
-  auto bytes = decode ? files_.ReadAll(file) : files_.ReadStart(file, kBmpProbeBytes, file_size);
+  std::unique_ptr<const FileBytes> bytes;
+  if (decode) {
+    bytes = files_.MapOrRead(file);
+    if (bytes) file_size = bytes->size();
+  } else if (auto start = files_.ReadStart(file, kBmpProbeBytes, file_size)) {
+    bytes = std::make_unique<CopiedFileBytes>(std::move(*start));
+  }
   if (!bytes) return false;
-  if (decode) file_size = bytes->size();
   const auto size = ProbeBmp(bytes->data(), bytes->size(), file_size);
   if (!size) return true;
   if (decode || !size->certain) {
     // Wanted now, or whether the stream is whole is known only by decoding it: the pixels are
     // kept then, rather than read again.
-    if (bytes->size() < file_size) bytes = files_.ReadAll(file);
+    if (bytes->size() < file_size) bytes = files_.MapOrRead(file);
     if (!bytes) return false;
     MakeRoom(std::int64_t(size->width) * size->height * 4);
     ++decodes_;
