@@ -15,6 +15,17 @@ namespace {
 // hoard memory.
 constexpr std::size_t kScaledPerBitmap = 8;
 
+// What making held pixels again costs, in pixels gone over per byte held. Decoding goes over each
+// pixel once; a scaled part goes over each of its own and, its source's pixels being given up
+// first, over the whole source again to decode it. The scenery beside the scene, a large file of
+// which a narrow part is drawn, is thus worth far more a byte than a sprite's frame.
+constexpr double kDecodePerByte = 0.25;
+double ScaledRemakePerByte(const Bitmap& source, const Bitmap::Scaled& scaled) {
+  const double made = double(scaled.picture.width) * double(scaled.picture.height);
+  if (!(made > 0)) return 0;
+  return (double(source.width) * double(source.height) + made) / (made * 4);
+}
+
 std::int64_t BytesOf(const Bitmap::Scaled& s) { return std::int64_t(s.picture.size_bytes()); }
 
 std::size_t LastSeparator(const std::string& path) { return path.find_last_of("/\\"); }
@@ -261,7 +272,7 @@ bool BitmapCache::Probe(const std::string& file, int32_t key, Bitmap& bitmap, bo
     bytes.reset();
     if (pixels.empty()) return true;
     held_bytes_ += std::int64_t(pixels.size_bytes());
-    bitmap.last_use = use_counter_;
+    Touch(bitmap.last_use, bitmap.uses, bitmap.worth, kDecodePerByte);
     bitmap.natural = std::move(pixels);
   }
   bitmap.width = size->width;
@@ -304,7 +315,8 @@ Bitmap& BitmapCache::Settle(Bitmap& bitmap) {
 }
 
 const Picture& BitmapCache::Pixels(Bitmap& bitmap) {
-  bitmap.last_use = use_counter_;  // before making room, so as not to make it from this one
+  // before making room, so as not to make it from this one
+  Touch(bitmap.last_use, bitmap.uses, bitmap.worth, kDecodePerByte);
   if (bitmap.natural.empty() && bitmap.width > 0 && !bitmap.file.empty()) {
     // room first, so that the decoded pixels do not come on top of what they replace
     MakeRoom(std::int64_t(bitmap.width) * bitmap.height * 4);
@@ -345,6 +357,36 @@ Bitmap& BitmapCache::SourceAt(Bitmap& bitmap, double scale, double enlarged) {
   return *chosen->bitmap;
 }
 
+void BitmapCache::KeepScaled(Bitmap& bitmap, double scale, double enlarged, std::int64_t width,
+                             std::int64_t height, std::int64_t part_x, std::int64_t part_y, int part_width,
+                             int part_height) {
+  Bitmap* source = &bitmap;
+  if (!bitmap.path.empty()) {
+    bool unknown = false;
+    const int factor = TwinFactorFor(scale, enlarged, [&](int k) {
+      const Bitmap::Twin& twin = *std::find_if(bitmap.twins.begin(), bitmap.twins.end(),
+                                               [&](const Bitmap::Twin& t) { return t.factor == k; });
+      unknown = unknown || twin.state == Bitmap::Twin::State::kUnknown;
+      return !unknown && twin.state == Bitmap::Twin::State::kPresent;
+    });
+    if (unknown) return;  // never drawn here yet: nothing made to keep
+    if (factor != 1) {
+      const auto twin = std::find_if(bitmap.twins.begin(), bitmap.twins.end(),
+                                     [&](const Bitmap::Twin& t) { return t.factor == factor; });
+      if (!twin->bitmap) return;
+      source = twin->bitmap.get();
+    }
+  }
+  auto& cache = source->scaled;
+  const auto hit = std::find_if(cache.begin(), cache.end(), [&](const Bitmap::Scaled& c) {
+    return c.width == width && c.height == height && c.x <= part_x && c.y <= part_y &&
+           c.x + c.picture.width >= part_x + part_width && c.y + c.picture.height >= part_y + part_height;
+  });
+  if (hit == cache.end()) return;
+  ++use_counter_;
+  Touch(hit->last_use, hit->uses, hit->worth, ScaledRemakePerByte(*source, *hit));
+}
+
 void BitmapCache::FindPieces(Bitmap& bitmap) {
   if (bitmap.pieces_known) return;
   bitmap.pieces_known = true;
@@ -367,24 +409,39 @@ void BitmapCache::SetBudget(std::int64_t bytes) {
   MakeRoom(0);
 }
 
+void BitmapCache::Touch(std::uint64_t& last_use, std::uint32_t& uses, double& worth, double remake_per_byte) {
+  if (uses == 0 || last_use != use_counter_) ++uses;  // once a draw, however many parts it needs
+  last_use = use_counter_;
+  worth = worth_floor_ + double(uses) * remake_per_byte;
+}
+
 void BitmapCache::MakeRoom(std::int64_t incoming) {
   while (held_bytes_ + incoming > budget_) {
-    // the least recently used scaled picture or decoded pixels, but not what is in use now
+    // the scaled picture or decoded pixels worth least, the least recently used of equals, but
+    // not what is in use now
+    double least = 0;
     std::uint64_t oldest = use_counter_;
+    bool found = false;
     std::vector<Bitmap::Scaled>* scaled_in = nullptr;
     std::size_t scaled_index = 0;
     Bitmap* pixels_of = nullptr;
+    auto below = [&](double worth, std::uint64_t last_use) {
+      if (last_use >= use_counter_) return false;
+      if (found && (worth > least || (worth == least && last_use >= oldest))) return false;
+      found = true;
+      least = worth;
+      oldest = last_use;
+      return true;
+    };
     auto consider = [&](Bitmap& b) {
       for (std::size_t i = 0; i < b.scaled.size(); ++i) {
-        if (b.scaled[i].last_use < oldest) {
-          oldest = b.scaled[i].last_use;
+        if (below(b.scaled[i].worth, b.scaled[i].last_use)) {
           scaled_in = &b.scaled;
           scaled_index = i;
           pixels_of = nullptr;
         }
       }
-      if (!b.natural.empty() && b.last_use < oldest) {
-        oldest = b.last_use;
+      if (!b.natural.empty() && below(b.worth, b.last_use)) {
         pixels_of = &b;
         scaled_in = nullptr;
       }
@@ -406,6 +463,7 @@ void BitmapCache::MakeRoom(std::int64_t incoming) {
     } else {
       return;  // only what is in use now is left
     }
+    worth_floor_ = std::max(worth_floor_, least);
   }
 }
 
@@ -450,7 +508,7 @@ const Bitmap::Scaled& BitmapCache::ScaledTo(Bitmap& bitmap, std::int64_t width, 
     cache.push_back(std::move(made));
     hit = cache.end() - 1;
   }
-  hit->last_use = use_counter_;
+  Touch(hit->last_use, hit->uses, hit->worth, ScaledRemakePerByte(bitmap, *hit));
   return *hit;
 }
 

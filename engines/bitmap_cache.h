@@ -5,9 +5,15 @@
 // A file's header is read when its frame is first measured or drawn, for its size; its pixels are
 // decoded only when first drawn, so pictures never drawn (pieces beyond a screen's edges, the small originals of pictures
 // drawn from their twins) cost nothing. Decoded pixels and scaled pictures are held within a
-// byte budget, the least recently used given up first. Decoded pixels are used only while a size
-// is made (or a picture drawn at its own size), so once the sizes drawn are made they age and are
-// given up before those sizes; they are decoded again if another size is wanted.
+// byte budget; what is given up for room is what is worth least, weighing how often it has been
+// drawn and what making it again would cost against the bytes it holds, and ageing with every
+// picture given up (greedy-dual, size and frequency). Plain least-recently-used would not do: the
+// show draws pictures in cycles (a flag's frames, the logo's, the scenery beside the scene
+// whenever something passes over it) longer than a burst of explosions takes to fill the
+// budget, so every cycle would make them all again, each time a stall at large sizes. Decoded
+// pixels are used only while a size is made (or a picture drawn at its own size), so once the
+// sizes drawn are made they are worth less and are given up before those sizes; they are decoded
+// again if another size is wanted.
 //
 // A frame file "<dir>/<name>" may have twins "<dir>/2x/<name>" and "<dir>/3x/<name>" at exactly
 // two and three times its pixel size. Its size as the show sees it always comes from the file
@@ -90,6 +96,8 @@ struct Bitmap {
     std::int64_t y = 0;
     std::uint64_t last_use = 0;
     Picture picture;
+    std::uint32_t uses = 0;  // draws that used it (see BitmapCache::Touch)
+    double worth = 0;
   };
   struct Twin {
     enum class State : std::uint8_t { kUnknown, kAbsent, kPresent };
@@ -105,6 +113,8 @@ struct Bitmap {
   bool unsettled = false;
   Picture natural;  // the file's pixels; empty while not held (see BitmapCache::Pixels)
   std::uint64_t last_use = 0;  // of the pixels
+  std::uint32_t uses = 0;      // of the pixels: sizes made from them, or draws at their own size
+  double worth = 0;            // of the pixels
   std::string file;  // where the pixels are decoded from
   // levels[k] is the natural picture halved k + 1 times, made when a size first needs it
   std::vector<Picture> levels;
@@ -165,6 +175,12 @@ class BitmapCache {
   const Picture& Pixels(Bitmap& bitmap);
   // Looks for the panorama pieces of `bitmap` once.
   void FindPieces(Bitmap& bitmap);
+  // Counts as drawn, without drawing it, the scaled part that ScaledTo would give for the same
+  // arguments (bitmap as SourceAt would choose it), if one is held; reads and makes nothing. For a
+  // part of a picture that is on the output but outside the areas composed now: the picture is
+  // still drawn whole, and is wanted as soon as something moves over that part.
+  void KeepScaled(Bitmap& bitmap, double scale, double enlarged, std::int64_t width, std::int64_t height,
+                  std::int64_t part_x, std::int64_t part_y, int part_width, int part_height);
 
   // Pixels of `file` under `key` decoded elsewhere (DecodeFile, on another thread, before the
   // cache was wanted): used instead of decoding the file when the cache first needs it. They are
@@ -210,7 +226,13 @@ class BitmapCache {
   // Reads `file` for the size of its picture, and with `decode` its pixels too; false when it
   // cannot be read. A file that is read but holds no picture leaves `bitmap` empty.
   bool Probe(const std::string& file, int32_t key, Bitmap& bitmap, bool decode);
+  // Gives up what is worth least, but not what is in use now, until `incoming` more bytes fit.
   void MakeRoom(std::int64_t incoming);
+  // Marks an entry in use by the draw now under way. Its worth is the worth of the last entry
+  // given up, plus how many draws have used it times what making it again costs per byte it
+  // holds: an entry not drawn for a while falls behind as others are given up and the floor
+  // rises, however often it was drawn before.
+  void Touch(std::uint64_t& last_use, std::uint32_t& uses, double& worth, double remake_per_byte);
   // Adds to held_bytes_ what `bitmap`'s halvings grew by since `before`.
   void CountLevels(Bitmap& bitmap, std::int64_t before);
 
@@ -220,6 +242,7 @@ class BitmapCache {
   std::map<std::pair<std::string, int32_t>, std::vector<Bitmap::Scaled>> adopted_scaled_;
   std::map<std::pair<std::string, int32_t>, std::pair<int, int>> adopted_sizes_;
   std::uint64_t use_counter_ = 0;
+  double worth_floor_ = 0;  // the worth of the last entry given up for room
   std::uint64_t decodes_ = 0;
   std::uint64_t scales_ = 0;
   std::int64_t max_cached_pixels_ = kMaxCachedScaledPixels;

@@ -365,19 +365,27 @@ void SoftwareDisplay::ComposeSprite(const DisplayOp& op, const PixelRect* clip) 
 
 void SoftwareDisplay::DrawPicture(Bitmap& bitmap, std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1,
                                   const PixelRect* clip) const {
-  const PixelRect visible = Intersect(x0, y0, x1, y1, clip != nullptr ? *clip : Whole());
-  if (visible.empty()) return;
   const std::int64_t width = x1 - x0, height = y1 - y0;
-  const OwedFill owed = Owed();
   const double enlarged = std::max(double(width) / bitmap.width, double(height) / bitmap.height);
+  // Only the part on the output is made and kept, so a picture reaching far past the screen's
+  // edges (the scenery's side pieces, an absurd size) costs no more than a screenful.
+  const PixelRect shown = Intersect(x0, y0, x1, y1, Whole());
+  const PixelRect visible = clip != nullptr ? Intersect(x0, y0, x1, y1, *clip) : shown;
+  if (visible.empty()) {
+    // Outside the changed areas, but still on the screen: the scenery beside the scene may go
+    // untouched for a minute, and making it again when a rocket crosses it would stall that frame.
+    if (!shown.empty()) {
+      bitmaps_->KeepScaled(bitmap, mapping_.scale, enlarged, width, height, shown.x - x0, shown.y - y0, shown.width,
+                           shown.height);
+    }
+    return;
+  }
+  const OwedFill owed = Owed();
   Bitmap& source = bitmaps_->SourceAt(bitmap, mapping_.scale, enlarged);
   if (width == source.width && height == source.height) {
     Composite(back_, bitmaps_->Pixels(source), x0, y0, owed, clip);
     return;
   }
-  // Only the part on the output is made and kept, so a picture reaching far past the screen's
-  // edges (the scenery's side pieces, an absurd size) costs no more than a screenful.
-  const PixelRect shown = Intersect(x0, y0, x1, y1, Whole());
   const Bitmap::Scaled& scaled =
       bitmaps_->ScaledTo(source, width, height, shown.x - x0, shown.y - y0, shown.width, shown.height);
   Composite(back_, scaled.picture, x0 + scaled.x, y0 + scaled.y, owed, clip);
