@@ -522,6 +522,43 @@ TEST_F(ScaledDisplayTest, CachedTwinsAndScaledPicturesStayWithinTheBudget) {
   EXPECT_GT(display.cached_bytes(), 0);
 }
 
+// The scenery beside the scene is kept while nothing crosses it: pictures coming and going
+// elsewhere do not make it be decoded and scaled again (a stall) when something finally does.
+TEST_F(ScaledDisplayTest, TheSceneryBesideTheSceneIsKeptWhileNothingCrossesIt) {
+  files.Add("bg.bmp", Image(100, 75, kGreen));
+  files.Add("bg-right.bmp", Image(100, 75, kBlue));
+  ASSERT_TRUE(display.OpenDisplay(100, 75, 16, ""));
+  display.SetOutputSize(600, 150);  // scale 2: the scene at x 200 to 400, its right piece beyond
+  const SpriteId bg = SpriteOf("bg.bmp");
+  const SpriteId spark = display.CreateSprite();
+  display.SetWidth(spark, 2);
+  display.SetHeight(spark, 2);
+  Place(spark, 2, 2);
+  auto frame = [&] {
+    display.Fill(0);
+    display.Draw(bg);
+    display.Draw(spark);
+    display.Flip();
+  };
+  // a new picture of 1.4 MB at the left each frame, 40 of them: far more than the budget holds
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = "spark" + std::to_string(i);
+    files.Add(name, Image(600, 600, kWhite));
+    display.LoadFrame(spark, 1, name, kNoKey);
+    frame();
+    ASSERT_LE(display.cached_bytes(), display.cache_budget()) << i;
+  }
+  ASSERT_EQ(presenter.last.at(500, 100), kBlue);
+  const std::uint64_t scales = display.stats().scales;
+  const int piece_reads = files.reads["bg-right.bmp"];
+  Place(spark, 110, 2);  // over the right piece
+  frame();
+  EXPECT_EQ(presenter.last.at(500, 100), kBlue);
+  EXPECT_EQ(presenter.last.at(421, 5), kWhite);
+  EXPECT_EQ(display.stats().scales, scales) << "the right piece was scaled again";
+  EXPECT_EQ(files.reads["bg-right.bmp"], piece_reads) << "the right piece was decoded again";
+}
+
 // Pictures given up for room are read again when next drawn, and draw as before.
 TEST_F(ScaledDisplayTest, PicturesGivenUpForRoomAreDecodedAgain) {
   ASSERT_TRUE(display.OpenDisplay(64, 64, 16, ""));
