@@ -28,6 +28,11 @@ double ScaledRemakePerByte(const Bitmap& source, const Bitmap::Scaled& scaled) {
 
 std::int64_t BytesOf(const Bitmap::Scaled& s) { return std::int64_t(s.picture.size_bytes()); }
 
+// Every factor of kTwinFactors has its slot in a bitmap's twins.
+Bitmap::Twin& TwinOf(Bitmap& bitmap, int factor) {
+  return *std::find_if(bitmap.twins.begin(), bitmap.twins.end(), [&](const Bitmap::Twin& t) { return t.factor == factor; });
+}
+
 std::size_t LastSeparator(const std::string& path) { return path.find_last_of("/\\"); }
 
 }  // namespace
@@ -332,11 +337,8 @@ const Picture& BitmapCache::Pixels(Bitmap& bitmap) {
 Bitmap& BitmapCache::SourceAt(Bitmap& bitmap, double scale, double enlarged) {
   ++use_counter_;
   if (bitmap.path.empty()) return bitmap;
-  auto twin_of = [&](int factor) -> Bitmap::Twin& {
-    return *std::find_if(bitmap.twins.begin(), bitmap.twins.end(), [&](const Bitmap::Twin& t) { return t.factor == factor; });
-  };
   const int factor = TwinFactorFor(scale, enlarged, [&](int k) {
-    Bitmap::Twin& twin = twin_of(k);
+    Bitmap::Twin& twin = TwinOf(bitmap, k);
     if (twin.state == Bitmap::Twin::State::kUnknown) {
       twin.state = files_.Exists(TwinPath(bitmap.path, twin.factor)) ? Bitmap::Twin::State::kPresent
                                                                      : Bitmap::Twin::State::kAbsent;
@@ -344,7 +346,7 @@ Bitmap& BitmapCache::SourceAt(Bitmap& bitmap, double scale, double enlarged) {
     return twin.state == Bitmap::Twin::State::kPresent;
   });
   if (factor == 1) return bitmap;
-  Bitmap::Twin* chosen = &twin_of(factor);
+  Bitmap::Twin* chosen = &TwinOf(bitmap, factor);
   if (!chosen->bitmap) {
     auto twin = std::make_unique<Bitmap>();
     // chosen to be drawn from now: decoded at once
@@ -364,17 +366,14 @@ void BitmapCache::KeepScaled(Bitmap& bitmap, double scale, double enlarged, std:
   if (!bitmap.path.empty()) {
     bool unknown = false;
     const int factor = TwinFactorFor(scale, enlarged, [&](int k) {
-      const Bitmap::Twin& twin = *std::find_if(bitmap.twins.begin(), bitmap.twins.end(),
-                                               [&](const Bitmap::Twin& t) { return t.factor == k; });
+      const Bitmap::Twin& twin = TwinOf(bitmap, k);
       unknown = unknown || twin.state == Bitmap::Twin::State::kUnknown;
       return !unknown && twin.state == Bitmap::Twin::State::kPresent;
     });
     if (unknown) return;  // never drawn here yet: nothing made to keep
     if (factor != 1) {
-      const auto twin = std::find_if(bitmap.twins.begin(), bitmap.twins.end(),
-                                     [&](const Bitmap::Twin& t) { return t.factor == factor; });
-      if (!twin->bitmap) return;
-      source = twin->bitmap.get();
+      source = TwinOf(bitmap, factor).bitmap.get();
+      if (source == nullptr) return;
     }
   }
   auto& cache = source->scaled;
