@@ -30,7 +30,8 @@ std::int64_t BytesOf(const Bitmap::Scaled& s) { return std::int64_t(s.picture.si
 
 // Every factor of kTwinFactors has its slot in a bitmap's twins.
 Bitmap::Twin& TwinOf(Bitmap& bitmap, int factor) {
-  return *std::find_if(bitmap.twins.begin(), bitmap.twins.end(), [&](const Bitmap::Twin& t) { return t.factor == factor; });
+  return *std::find_if(bitmap.twins.begin(), bitmap.twins.end(),
+                       [&](const Bitmap::Twin& t) { return t.factor == factor; });
 }
 
 std::size_t LastSeparator(const std::string& path) { return path.find_last_of("/\\"); }
