@@ -28,6 +28,16 @@ double ScaledRemakePerByte(const Bitmap& source, const Bitmap::Scaled& scaled) {
 
 std::int64_t BytesOf(const Bitmap::Scaled& s) { return std::int64_t(s.picture.size_bytes()); }
 
+// The scaled part among `parts` made at width x height that covers the part asked for, or end.
+std::vector<Bitmap::Scaled>::iterator FindCovering(std::vector<Bitmap::Scaled>& parts, std::int64_t width,
+                                                   std::int64_t height, std::int64_t part_x, std::int64_t part_y,
+                                                   int part_width, int part_height) {
+  return std::find_if(parts.begin(), parts.end(), [&](const Bitmap::Scaled& c) {
+    return c.width == width && c.height == height && c.x <= part_x && c.y <= part_y &&
+           c.x + c.picture.width >= part_x + part_width && c.y + c.picture.height >= part_y + part_height;
+  });
+}
+
 // Every factor of kTwinFactors has its slot in a bitmap's twins.
 Bitmap::Twin& TwinOf(Bitmap& bitmap, int factor) {
   return *std::find_if(bitmap.twins.begin(), bitmap.twins.end(),
@@ -221,10 +231,7 @@ bool BitmapCache::TakeAdoptedScaled(const Bitmap& bitmap, std::int64_t width, st
   auto it = adopted_scaled_.find(std::make_pair(bitmap.file, bitmap.key));
   if (it == adopted_scaled_.end()) return false;
   auto& parts = it->second;
-  auto part = std::find_if(parts.begin(), parts.end(), [&](const Bitmap::Scaled& c) {
-    return c.width == width && c.height == height && c.x <= part_x && c.y <= part_y &&
-           c.x + c.picture.width >= part_x + part_width && c.y + c.picture.height >= part_y + part_height;
-  });
+  auto part = FindCovering(parts, width, height, part_x, part_y, part_width, part_height);
   if (part == parts.end()) return false;
   out = std::move(*part);
   parts.erase(part);
@@ -378,10 +385,7 @@ void BitmapCache::KeepScaled(Bitmap& bitmap, double scale, double enlarged, std:
     }
   }
   auto& cache = source->scaled;
-  const auto hit = std::find_if(cache.begin(), cache.end(), [&](const Bitmap::Scaled& c) {
-    return c.width == width && c.height == height && c.x <= part_x && c.y <= part_y &&
-           c.x + c.picture.width >= part_x + part_width && c.y + c.picture.height >= part_y + part_height;
-  });
+  const auto hit = FindCovering(cache, width, height, part_x, part_y, part_width, part_height);
   if (hit == cache.end()) return;
   ++use_counter_;
   Touch(hit->last_use, hit->uses, hit->worth, ScaledRemakePerByte(*source, *hit));
@@ -475,10 +479,7 @@ const Bitmap::Scaled& BitmapCache::ScaledTo(Bitmap& bitmap, std::int64_t width, 
                                              std::int64_t part_x, std::int64_t part_y, int part_width,
                                              int part_height) {
   auto& cache = bitmap.scaled;
-  auto hit = std::find_if(cache.begin(), cache.end(), [&](const Bitmap::Scaled& c) {
-    return c.width == width && c.height == height && c.x <= part_x && c.y <= part_y &&
-           c.x + c.picture.width >= part_x + part_width && c.y + c.picture.height >= part_y + part_height;
-  });
+  auto hit = FindCovering(cache, width, height, part_x, part_y, part_width, part_height);
   if (hit == cache.end()) {
     ++scales_;
     // make room first: the least recently drawn sizes of this bitmap go, then the least
