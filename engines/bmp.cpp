@@ -248,7 +248,8 @@ std::optional<Image> DecodeUncompressed(const Bytes& in, const Header& h, const 
   if (!in.Has(h.pixel_offset, stride * std::uint64_t(h.height))) return std::nullopt;
   const int height = int(h.height);
   auto row_at = [&](int y) { return in.At(h.pixel_offset + std::size_t(h.top_down ? y : height - 1 - y) * stride); };
-  Image image(part_width, part_height);
+  // every row is decoded in full below
+  Image image = Image::Unset(part_width, part_height);
   if (rows_made) {
     std::uint32_t top_left = 0;
     DecodeRow(row_at(0), h, palette, channels, &top_left, 0, 1);

@@ -47,7 +47,7 @@ struct Span {
 struct Picture {
   int width = 0;
   int height = 0;
-  std::vector<std::uint32_t> pixels;     // 0xTTRRGGBB as above, rows top to bottom
+  PixelVector pixels;                    // 0xTTRRGGBB as above, rows top to bottom
   std::vector<Span> spans;               // every row's spans, left to right, rows in order
   std::vector<std::uint32_t> row_first;  // spans of row y are [row_first[y], row_first[y + 1])
 

@@ -2,6 +2,7 @@
 // horizontally filtered source rows.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <thread>
 
 #include "engines/picture.h"
@@ -87,37 +88,30 @@ void ScaleRows(const Picture& source, const AxisTaps& h, const AxisTaps& v, cons
   const bool pad = h.taps > source.width;
   std::vector<std::uint32_t> padded(pad ? std::size_t(source.width) + std::size_t(h.taps) : 0, kTransparentPixel);
 
-  // Source rows filtered horizontally, kept in a window that slides down with the output rows:
-  // the taps of successive output rows never move upwards.
+  // Source rows filtered horizontally, kept in a ring of as many rows as there are taps that
+  // slides down with the output rows: the taps of successive output rows never move upwards, so
+  // the rows an output row reads are always the last ones filtered, and source row r lives in
+  // slot r % taps while it is wanted.
   const std::size_t row_values = std::size_t(region_width) * 4;
-  std::vector<std::int16_t> window;
-  int window_first = 0;
-  int window_rows = 0;
+  const int slots = std::max(v.taps, 1);
+  std::unique_ptr<std::int16_t[]> ring(new std::int16_t[std::size_t(slots) * row_values]);
+  auto slot = [&](int source_row) { return &ring[std::size_t(source_row % slots) * row_values]; };
+  int filtered_end = 0;  // rows [filtered_end - slots, filtered_end) are in the ring, those made
   std::vector<const std::int16_t*> tap_rows(std::size_t(v.taps));
   for (int y = first_row; y < end_row; ++y) {
     const int first = v.start[std::size_t(y)];
     const int last = std::min(first + v.taps, source.height) - 1;  // taps past the end weigh nothing
-    if (first > window_first) {
-      const int drop = std::min(first - window_first, window_rows);
-      window.erase(window.begin(), window.begin() + std::ptrdiff_t(std::size_t(drop) * row_values));
-      window_rows -= drop;
-      window_first = first;
-    }
-    if (window_rows == 0) window_first = first;
-    while (window_first + window_rows <= last) {
-      window.resize(window.size() + row_values);
-      const std::uint32_t* row = &source.pixels[std::size_t(window_first + window_rows) * std::size_t(source.width)];
+    // rows skipped over are never read
+    filtered_end = std::max(filtered_end, first);
+    for (; filtered_end <= last; ++filtered_end) {
+      const std::uint32_t* row = &source.pixels[std::size_t(filtered_end) * std::size_t(source.width)];
       if (pad) {
         std::copy(row, row + source.width, padded.begin());
         row = padded.data();
       }
-      kernels.filter_row(row, h, region_width, &window[std::size_t(window_rows) * row_values]);
-      ++window_rows;
+      kernels.filter_row(row, h, region_width, slot(filtered_end));
     }
-    for (int t = 0; t < v.taps; ++t) {
-      const int sy = std::min(first + t, last);
-      tap_rows[std::size_t(t)] = &window[std::size_t(sy - window_first) * row_values];
-    }
+    for (int t = 0; t < v.taps; ++t) tap_rows[std::size_t(t)] = slot(std::min(first + t, last));
     std::uint32_t* made = &out.pixels[std::size_t(y) * std::size_t(region_width)];
     kernels.finish_row(tap_rows.data(), &v.weight[std::size_t(y) * std::size_t(v.taps)], v.taps, region_width, made);
     spans.Add(y, made);

@@ -251,13 +251,14 @@ TEST_F(DisplayTest, ColourKeysCutOutOrAddLight) {
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
     Image art(3, 1);
-    art.pixels = c.art;
+    art.pixels.assign(c.art.begin(), c.art.end());
     const std::string name = "k" + std::to_string(i) + ".bmp";
     files.Add(name, art);
     SpriteId id = SpriteOf(name, c.key);
     display.Fill(MakeRgb(0, 255, 0));
     display.Draw(id);
-    EXPECT_EQ(screen().pixels, c.expected) << "case " << i << " key " << c.key;
+    const std::vector<std::uint32_t> shown(screen().pixels.begin(), screen().pixels.end());
+    EXPECT_EQ(shown, c.expected) << "case " << i << " key " << c.key;
   }
 }
 
@@ -1319,7 +1320,7 @@ TEST(PictureTest, ScalingIsWithinOneOfExactArithmetic) {
   };
   for (const auto& c : cases) {
     const Picture src = MixedPicture(c.src_w, c.src_h, std::uint32_t(c.src_w * 31 + c.w), Runs::kAll);
-    std::vector<std::uint32_t> first_path;
+    PixelVector first_path;
     for (Simd path : kernels.Available()) {
       LimitSimd(path);
       const Picture out = ScaleRegion(src, c.w, c.h, c.rx, c.ry, int(c.rw), int(c.rh));
@@ -1375,7 +1376,8 @@ TEST(PictureTest, LargeRegionsMadeInHalvesEqualOnePass) {
         const Picture part = ScaleRegion(src, c.w, c.h, c.rx, c.ry + y, int(c.rw), rows);
         strips.insert(strips.end(), part.pixels.begin(), part.pixels.end());
       }
-      EXPECT_TRUE(whole.pixels == strips) << "path " << int(path);
+      EXPECT_TRUE(std::equal(whole.pixels.begin(), whole.pixels.end(), strips.begin(), strips.end()))
+          << "path " << int(path);
       // and the spans describe the whole picture
       ASSERT_EQ(whole.row_first.size(), std::size_t(c.rh) + 1);
       EXPECT_EQ(whole.row_first.back(), whole.spans.size());
