@@ -1,12 +1,36 @@
 #include "platform/linux/sdl/sdl_audio.h"
 
+#include <dlfcn.h>
+
 #include <cstring>
 
 namespace lumivane {
 
+namespace {
+
+// ALSA's own error printer, which writes a dozen lines to stderr when a machine has no sound card
+// while SDL tries its default device. The show says in one line why it is silent (SDL's reason),
+// so ALSA's lines are only noise in a terminal or a screen saver daemon's log.
+extern "C" void IgnoreAlsaDiagnostic(const char*, int, const char*, int, const char*, ...) {}
+
+void QuietAlsaDiagnostics() {
+  const char* driver = SDL_GetCurrentAudioDriver();
+  if (!driver || std::strcmp(driver, "alsa") != 0) return;
+  // SDL loads the library itself; only the copy already loaded is of any use.
+  void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_NOLOAD);
+  if (!alsa) return;
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(Handler);
+  if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(&IgnoreAlsaDiagnostic);
+  dlclose(alsa);
+}
+
+}  // namespace
+
 bool SdlAudio::Open(int rate, int channels, Render render) {
   Close();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  QuietAlsaDiagnostics();
   render_ = std::move(render);
   channels_ = channels;
   SDL_AudioSpec want{}, have{};
