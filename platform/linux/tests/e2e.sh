@@ -105,6 +105,15 @@ xdotool key space
 check "a key ends the show within two seconds" ends_within "$SHOW_PID" 2
 check "the show exits with 0" test "$(exit_code_of "$SHOW_PID")" = 0
 grep -q "frames" "$TMP/show.log" && sed -n 's/^lumivane: /     show: /p' "$TMP/show.log"
+# With no sound server and no sound card the show runs silent and says why in one line of its
+# own, without the sound library's diagnostics (on a machine with a sound card it plays instead).
+SDL_AUDIODRIVER= PULSE_SERVER="unix:$TMP/no-sound-server" timeout 3 "$BIN" --assets "$ASSETS" --window \
+  >"$TMP/silent.log" 2>&1
+if grep -q '^lumivane: no sound' "$TMP/silent.log"; then
+  check "with no sound device, one line says why the show is silent" bash -c "! grep -q '^ALSA lib' '$TMP/silent.log'"
+else
+  note "this machine plays sound: the silent start is not checked"
+fi
 
 # --- A click ends it too.
 start_show "$TMP/click.log"
