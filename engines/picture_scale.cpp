@@ -88,15 +88,15 @@ void ScaleRows(const Picture& source, const AxisTaps& h, const AxisTaps& v, cons
   const bool pad = h.taps > source.width;
   std::vector<std::uint32_t> padded(pad ? std::size_t(source.width) + std::size_t(h.taps) : 0, kTransparentPixel);
 
-  // Source rows filtered horizontally, kept in a ring of as many rows as there are taps that
-  // slides down with the output rows: the taps of successive output rows never move upwards, so
-  // the rows an output row reads are always the last ones filtered, and source row r lives in
-  // slot r % taps while it is wanted.
+  // Source rows filtered horizontally, kept in a ring of as many rows as there are taps. The taps
+  // of successive output rows never move upwards, so the rows an output row reads are always the
+  // last ones filtered: source row r lives in slot r % taps while it is wanted, and no row is
+  // moved or filtered twice.
   const std::size_t row_values = std::size_t(region_width) * 4;
   const int slots = std::max(v.taps, 1);
   std::unique_ptr<std::int16_t[]> ring(new std::int16_t[std::size_t(slots) * row_values]);
   auto slot = [&](int source_row) { return &ring[std::size_t(source_row % slots) * row_values]; };
-  int filtered_end = 0;  // rows [filtered_end - slots, filtered_end) are in the ring, those made
+  int filtered_end = 0;  // source rows below this one are filtered; the last `slots` are in the ring
   std::vector<const std::int16_t*> tap_rows(std::size_t(v.taps));
   for (int y = first_row; y < end_row; ++y) {
     const int first = v.start[std::size_t(y)];

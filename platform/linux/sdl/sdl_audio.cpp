@@ -11,7 +11,7 @@ namespace {
 // ALSA's own error printer, which writes a dozen lines to stderr when a machine has no sound card
 // while SDL tries its default device. The show says in one line why it is silent (SDL's reason),
 // so ALSA's lines are only noise in a terminal or a screen saver daemon's log.
-extern "C" void IgnoreAlsaDiagnostic(const char*, int, const char*, int, const char*, ...) {}
+void IgnoreAlsaDiagnostic(const char*, int, const char*, int, const char*, ...) {}
 
 void QuietAlsaDiagnostics() {
   const char* driver = SDL_GetCurrentAudioDriver();
