@@ -5,6 +5,8 @@
 
 #include <initializer_list>
 
+#include "platform/linux/gpu_devices.h"
+
 namespace lumivane {
 namespace {
 
@@ -28,7 +30,8 @@ bool XServerProbe::RendersGlDirectly() const {
     int opcode = 0, event = 0, error = 0;
     if (XQueryExtension(display_, extension, &opcode, &event, &error)) direct = true;
   }
-  return direct;
+  // Every X.Org server offers the extensions, with or without a device behind them.
+  return direct && HasGpuDevice();
 }
 
 bool XServerProbe::PrimaryMonitorSize(int& width, int& height) const {

@@ -20,8 +20,9 @@ class XServerProbe {
 
   // False when the display could not be opened; every question then has the answer "no".
   bool connected() const { return display_ != nullptr; }
-  // Whether the server offers direct rendering (DRI2, DRI3 or NVIDIA's GLX). Without it GL would
-  // be drawn on the processor (Xvfb, a remote display), where just setting it up costs more
+  // Whether the server offers direct rendering (DRI2, DRI3 or NVIDIA's GLX) and this machine has a
+  // device for it (see HasGpuDevice). Without both GL would be drawn on the processor (Xvfb, a
+  // remote display, a machine without a graphics device), where just setting it up costs more
   // memory and start-up time than the whole show.
   bool RendersGlDirectly() const;
   // The size of the primary monitor (the first, when none is primary; the screen, without
