@@ -7,34 +7,18 @@
 
 #include <algorithm>
 #include <cstring>
-#include <initializer_list>
 
 namespace lumivane {
 namespace {
 
-// The GL implementation behind the current context, when SDL's renderer uses GL.
-std::string GlRendererString(SDL_Renderer* renderer) {
-  SDL_RendererInfo info{};
-  if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name) return {};
-  if (std::strncmp(info.name, "opengl", 6) != 0) return {};  // "opengl", "opengles2", ...
-  using GetString = const unsigned char* (*)(unsigned int);
-  auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-  if (!get_string || !SDL_GL_GetCurrentContext()) return {};
-  constexpr unsigned int kGlRenderer = 0x1F01;
-  const unsigned char* text = get_string(kGlRenderer);
-  return text ? reinterpret_cast<const char*>(text) : std::string();
-}
-
-// GL drawn on the processor costs several times what one blit a frame costs.
-bool IsSoftwareGl(const std::string& gl_renderer) {
-  for (const char* name : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
-    if (gl_renderer.find(name) != std::string::npos) return true;
-  return false;
-}
-
-bool SoftwareWanted() {
-  const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-  return driver && std::strcmp(driver, "software") == 0;
+// The composed picture goes to the X server as it is, its changed parts alone. A renderer (GL)
+// would only carry it there, and loading a GL driver costs more memory than the whole show at 4K
+// (some drivers bring a 44 MB compiler along) and tens of milliseconds before the first picture.
+// So one is used only when the user names it in SDL_RENDER_DRIVER; SDL's "software" renderer
+// would only copy the picture once more.
+bool RendererNamed() {
+  const char* named = SDL_getenv("SDL_RENDER_DRIVER");
+  return named && *named && std::strcmp(named, "software") != 0;
 }
 
 }  // namespace
@@ -96,7 +80,7 @@ bool SdlOutput::Open(WindowKind kind, std::uint64_t foreign, int width, int heig
   if (kind == WindowKind::kFullScreen && !(SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP))
     AskForFullScreen();
   // A foreign window's visual is not ours to choose; its surface works with any.
-  if (!foreign_ && !SoftwareWanted() && !OpenRenderer()) {
+  if (!foreign_ && RendererNamed() && !OpenRenderer()) {
     if (renderer_) SDL_DestroyRenderer(renderer_);
     renderer_ = nullptr;
   }
@@ -108,11 +92,9 @@ bool SdlOutput::Open(WindowKind kind, std::uint64_t foreign, int width, int heig
 }
 
 bool SdlOutput::OpenRenderer() {
+  // Only a renderer the user names in SDL_RENDER_DRIVER gets here; it is used whatever it costs.
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
   if (!renderer_) return false;
-  // A renderer named in SDL_RENDER_DRIVER by the user stays, whatever it costs.
-  const char* chosen = SDL_getenv("SDL_RENDER_DRIVER");
-  if (!(chosen && *chosen) && IsSoftwareGl(GlRendererString(renderer_))) return false;
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   return true;  // the texture is made at the first picture's size
 }

@@ -2,11 +2,11 @@
 // finished picture one pixel for one: the display composes at the window's own pixel size
 // (PixelSize), so nothing is scaled here. Only the rectangles that changed are copied.
 //
-// Three ways to the screen. With a graphics processor: a streaming texture of the window's size,
-// its changed parts updated each frame. Without one (Xvfb, a remote display, a foreign window),
-// on an X window of the usual 24-bit true-colour kind: the changed parts are sent to the X server
-// straight from the picture, so no copy of the screen is kept beside it. Otherwise: they are
-// blitted into the window's own surface, and only they are sent to the X server.
+// Three ways to the screen. On an X window of the usual 24-bit true-colour kind: the changed
+// parts are sent to the X server straight from the picture, so no copy of the screen is kept
+// beside it. On any other window: they are blitted into the window's own surface, and only they
+// are sent to the X server. With a renderer the user names in SDL_RENDER_DRIVER: a streaming
+// texture of the window's size, its changed parts updated each frame.
 #pragma once
 
 #include <SDL.h>

@@ -235,15 +235,13 @@ bool OpenWindows(WindowKind kind, std::uint64_t target, bool every_display, Scre
 }
 
 // How SDL is to behave; set before every start of SDL, which forgets hints when it quits.
-void SetSdlHints(bool gl_direct) {
+void SetSdlHints() {
   // We are the screen saver: SDL must not hold off the desktop's one (nor tell XScreenSaver to
   // deactivate, which is how SDL would keep it away).
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   // A window surface goes straight to the X server (shared memory), not through a GL texture,
   // which on a software GL would cost more than the drawing itself.
   SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
-  // Without direct rendering SDL's GL renderer would run on a software GL.
-  if (!gl_direct) SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
   // Full-screen windows on several displays take the focus from each other; none may minimise then.
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   // A click on a window without the focus must end the show too: SDL would drop one that comes
@@ -256,17 +254,16 @@ void SetSdlHints(bool gl_direct) {
 // every key until killed, a black screen. So X it is (SDL 2.26 takes its driver only from the
 // environment), and since a busy server may refuse a connection for a moment, it is asked again
 // for a few seconds. A driver the user names in SDL_VIDEODRIVER is taken as named.
-bool OpenXDisplay(const XServerProbe& probe) {
-  const bool gl_direct = probe.RendersGlDirectly();
+bool OpenXDisplay() {
   const char* named = SDL_getenv("SDL_VIDEODRIVER");
   if (named && *named) {
-    SetSdlHints(gl_direct);
+    SetSdlHints();
     return SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
   }
   setenv("SDL_VIDEODRIVER", "x11", 1);
   const double give_up = MonotonicMs() + 5000;
   while (true) {
-    SetSdlHints(gl_direct);
+    SetSdlHints();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) return true;
     if (MonotonicMs() >= give_up) return false;
     const std::string error = SDL_GetError();
@@ -316,7 +313,7 @@ int RunSdlShow(const LinuxOptions& options, double started_ms) {
   std::unique_ptr<DecodeAhead> ahead;
   if (kind == WindowKind::kFullScreen) ahead = StartDecodingAhead(probe, files, *store, assets);
 
-  if (!OpenXDisplay(probe)) {
+  if (!OpenXDisplay()) {
     const char* display = std::getenv("DISPLAY");
     std::fprintf(stderr, "lumivane: cannot open the display %s: %s\n", display ? display : "(DISPLAY is not set)",
                  SDL_GetError());

@@ -3,9 +3,6 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 
-#include <initializer_list>
-
-#include "platform/linux/gpu_devices.h"
 
 namespace lumivane {
 namespace {
@@ -21,17 +18,6 @@ XServerProbe::~XServerProbe() { Close(); }
 void XServerProbe::Close() {
   if (display_) XCloseDisplay(display_);
   display_ = nullptr;
-}
-
-bool XServerProbe::RendersGlDirectly() const {
-  if (!display_) return false;
-  bool direct = false;
-  for (const char* extension : {"DRI3", "DRI2", "NV-GLX"}) {
-    int opcode = 0, event = 0, error = 0;
-    if (XQueryExtension(display_, extension, &opcode, &event, &error)) direct = true;
-  }
-  // Every X.Org server offers the extensions, with or without a device behind them.
-  return direct && HasGpuDevice();
 }
 
 bool XServerProbe::PrimaryMonitorSize(int& width, int& height) const {

@@ -20,11 +20,6 @@ class XServerProbe {
 
   // False when the display could not be opened; every question then has the answer "no".
   bool connected() const { return display_ != nullptr; }
-  // Whether the server offers direct rendering (DRI2, DRI3 or NVIDIA's GLX) and this machine has a
-  // device for it (see HasGpuDevice). Without both GL would be drawn on the processor (Xvfb, a
-  // remote display, a machine without a graphics device), where just setting it up costs more
-  // memory and start-up time than the whole show.
-  bool RendersGlDirectly() const;
   // The size of the primary monitor (the first, when none is primary; the screen, without
   // RandR): the screen a full-screen show draws on first. False when there is no answer.
   bool PrimaryMonitorSize(int& width, int& height) const;

@@ -408,10 +408,9 @@ stop "$SHOW_PID"
 sed -i 's/^MouseSens=.*/MouseSens=4/' "$INI"
 
 # The CPU share and memory of the show on both monitors, then on the primary alone (the second
-# switched off); figures only. This X server offers direct rendering like any X.Org server; on a
-# machine with no graphics device behind it GL could only be drawn on the processor, and the
-# show must not load it just to find that out (50 MB and more, and a slower first picture).
-no_gpu_device() { ! ls /dev/dri/renderD* /dev/nvidiactl >/dev/null 2>&1; }
+# switched off); figures only. This X server offers direct rendering like any X.Org server, and
+# the show still loads no GL: it would only carry the picture to the server, at the cost of more
+# memory than the show (50 MB and more) and a slower first picture.
 no_gl_loaded() { ! grep -qE '/libGL|/libEGL|/dri/|/libLLVM' "/proc/$1/maps"; }
 cpu_share() {  # label
   start_show "$TMP/cpu.log"
@@ -419,9 +418,7 @@ cpu_share() {  # label
     local share
     share=$(cpu_percent_over "$SHOW_PID" 8)
     note "$1: CPU $share % of a core over 8 s, RSS $(proc_kb "$SHOW_PID" VmRSS) kB (peak $(proc_kb "$SHOW_PID" VmHWM) kB)"
-    if no_gpu_device; then
-      check "$1: with no graphics device on this machine, no GL is loaded" no_gl_loaded "$SHOW_PID"
-    fi
+    check "$1: no GL is loaded" no_gl_loaded "$SHOW_PID"
   else
     fail "$1: the show did not start for the CPU figure"
   fi
