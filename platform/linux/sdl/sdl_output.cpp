@@ -80,10 +80,8 @@ bool SdlOutput::Open(WindowKind kind, std::uint64_t foreign, int width, int heig
   if (kind == WindowKind::kFullScreen && !(SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP))
     AskForFullScreen();
   // A foreign window's visual is not ours to choose; its surface works with any.
-  if (!foreign_ && RendererNamed() && !OpenRenderer()) {
-    if (renderer_) SDL_DestroyRenderer(renderer_);
-    renderer_ = nullptr;
-  }
+  // Without the renderer asked for, the picture goes the usual way.
+  if (!foreign_ && RendererNamed()) OpenRenderer();
   if (!renderer_ && !OpenXTarget() && !SDL_GetWindowSurface(window_)) {
     error = SDL_GetError();
     return false;
@@ -91,12 +89,11 @@ bool SdlOutput::Open(WindowKind kind, std::uint64_t foreign, int width, int heig
   return true;
 }
 
-bool SdlOutput::OpenRenderer() {
+void SdlOutput::OpenRenderer() {
   // Only a renderer the user names in SDL_RENDER_DRIVER gets here; it is used whatever it costs.
+  // The texture is made at the first picture's size.
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-  if (!renderer_) return false;
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  return true;  // the texture is made at the first picture's size
+  if (renderer_) SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
 }
 
 // The state a window manager reads when the window is first mapped (a window manager following

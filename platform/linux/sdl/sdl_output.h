@@ -57,7 +57,8 @@ class SdlOutput : public HostWindow, public Presenter {
   double first_present_ms() const { return first_present_ms_; }
 
  private:
-  bool OpenRenderer();
+  // Opens the renderer named in SDL_RENDER_DRIVER; renderer_ stays null when it cannot be had.
+  void OpenRenderer();
   void AskForFullScreen();
   bool OpenXTarget();
   void PresentX(const Image& picture, const std::vector<SDL_Rect>& parts);
